@@ -281,6 +281,18 @@ QxjImportCounts ImportFromQxjHelper::importFromQxjToQxj(DuckDbManager& manager, 
                  });
     counts.flows = static_cast<int>(copiedFlows.size());
     for (const auto& [from, to] : copiedFlows) keepTablesWithTheirFlow(manager, copiedTables, written[to]);
+    try {
+        std::map<std::string, std::string> scriptCopies;
+        for (const auto& [from, to] : copiedScripts) {
+            const auto id = manager.query("SELECT script_id FROM qxj_meta.sql_scripts WHERE name = " +
+                                          duckDbSqlStringLiteral(to) + " LIMIT 1");
+            const auto source = scriptIds.find(from);
+            if (!id.empty() && source != scriptIds.end()) scriptCopies[source->second] = dbValueText(id.front().value(0));
+        }
+        interchange_sql::linkCopiedMakers(manager, kAlias, copiedTables, {}, scriptCopies);
+    } catch (const std::exception& error) {
+        consolePrint(std::string("Copied tables not linked to their scripts: ") + error.what());
+    }
     noteRenames(counts, ImportRename::Kind::flow, copiedFlows);
     for (const ImportRename& redirect : flowTables.redirected()) {
         for (const auto& [from, to] : copiedFlows) {
@@ -290,6 +302,11 @@ QxjImportCounts ImportFromQxjHelper::importFromQxjToQxj(DuckDbManager& manager, 
 
     if (sourceHasSecrets) {
         counts.secrets = SecretsRepository(DpapiSecretEncryption::instance()).copyAllFromAttachedSource(manager);
+        try {
+            interchange_sql::copySecretAllowances(manager, kAlias);
+        } catch (const std::exception& error) {
+            noteFailure(counts, "secret allowances", error.what());
+        }
     }
     try {
         source.detach();

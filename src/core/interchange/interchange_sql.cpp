@@ -8,6 +8,8 @@
 
 #include "core/duckdb/console_print.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/importers/odbc/odbc_secret_targets.h"
+#include "core/secrets/secret_host_bindings.h"
 #include "core/project_items/sidebar_table_loader.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/utils/config_regex.h"
@@ -174,6 +176,57 @@ void copyMetaRow(DuckDbManager& manager, const MetaRowCopy& copy, const std::str
                     duckDbSqlStringLiteral(newId) + ", " + duckDbSqlStringLiteral(newName) + ", " + copy.otherValues +
                     " FROM " + safeSqlIdentifier(database) + ".qxj_meta." + copy.table + " WHERE " + copy.idColumn +
                     " = " + duckDbSqlStringLiteral(sourceId));
+}
+
+void linkCopiedMakers(DuckDbManager& manager, const std::string& database,
+                      const std::vector<std::pair<std::string, std::string>>& copies,
+                      const std::map<std::string, std::string>& flows, const std::map<std::string, std::string>& scripts) {
+    if (copies.empty() || (flows.empty() && scripts.empty())) return;
+    if (!hasMetaTable(manager, database, "table_metadata")) return;
+    const auto copyOf = [](const std::map<std::string, std::string>& ids, const DbValue& id) -> std::string {
+        const auto found = ids.find(config_text::trim(dbValueText(id)));
+        return found == ids.end() ? std::string() : found->second;
+    };
+    for (const auto& [from, to] : copies) {
+        const DbRows made = manager.query("SELECT coalesce(created_flow_id, ''), coalesce(created_script_id, '') FROM " +
+                                          safeSqlIdentifier(database) +
+                                          ".qxj_meta.table_metadata WHERE lower(table_name) = lower(" +
+                                          duckDbSqlStringLiteral(from) + ") LIMIT 1");
+        if (made.empty()) continue;
+        const std::string where = " WHERE lower(table_name) = lower(" + duckDbSqlStringLiteral(to) + ")";
+        if (const std::string flow = copyOf(flows, made.front().value(0)); !flow.empty())
+            manager.execute("UPDATE qxj_meta.table_metadata SET created_flow_id = " + duckDbSqlStringLiteral(flow) + where);
+        if (const std::string script = copyOf(scripts, made.front().value(1)); !script.empty())
+            manager.execute("UPDATE qxj_meta.table_metadata SET created_script_id = " + duckDbSqlStringLiteral(script) +
+                            where);
+    }
+}
+
+void copySecretAllowances(DuckDbManager& manager, const std::string& database) {
+    if (!hasMetaTable(manager, database, "secrets") || !hasMetaTable(manager, currentDatabase(manager), "secrets")) return;
+    // Older projects kept one data source per secret in odbc_secret_targets.
+    const char* sourceTables[][3] = {{"odbc_secret_allowances", "target", "odbc"},
+                                     {"odbc_secret_targets", "target", "odbc"},
+                                     {"secret_hosts", "host", "web"}};
+    const std::string source = safeSqlIdentifier(database);
+    for (const auto& [table, place, kind] : sourceTables) {
+        if (!hasMetaTable(manager, database, table)) continue;
+        if (std::string(table) == "odbc_secret_targets" && hasMetaTable(manager, database, "odbc_secret_allowances"))
+            continue;
+        const DbRows rows = manager.query(
+            "SELECT a.secret_name, a." + std::string(place) + " FROM " + source + ".qxj_meta." + table + " AS a JOIN " +
+            source + ".qxj_meta.secrets AS s ON s.secret_name = a.secret_name JOIN qxj_meta.secrets AS h ON "
+            "h.secret_name = a.secret_name AND h.secret_id = s.secret_id ORDER BY a.secret_name, a.rowid");
+        for (const DbRow& row : rows) {
+            const std::string name = dbValueText(row.value(0));
+            const std::string target = dbValueText(row.value(1));
+            if (std::string(kind) == "odbc") {
+                OdbcSecretTargets::allow(manager, name, target);
+            } else {
+                SecretHostBindings::bind(manager, name, target);
+            }
+        }
+    }
 }
 
 void copyTableKinds(DuckDbManager& manager, const std::string& database,

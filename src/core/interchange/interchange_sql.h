@@ -70,6 +70,19 @@ void copyMetaRow(DuckDbManager& manager, const MetaRowCopy& copy, const std::str
 void copyTableKinds(DuckDbManager& manager, const std::string& database,
                     const std::vector<std::pair<std::string, std::string>>& copies);
 
+// Names, on each copied table's metadata row, the copies of the flow and script that made the
+// source table, as the attached `database` records them. `copies` are (source name, copy's name);
+// `flows` and `scripts` give source id -> the copy's id. A maker that was not copied leaves the
+// row as it is.
+void linkCopiedMakers(DuckDbManager& manager, const std::string& database,
+                      const std::vector<std::pair<std::string, std::string>>& copies,
+                      const std::map<std::string, std::string>& flows, const std::map<std::string, std::string>& scripts);
+
+// The places each secret of the attached `database` may be sent to (data sources and web hosts),
+// for the secrets the open project holds as the same stored secret: a secret of the same name
+// that is another one keeps its own places only.
+void copySecretAllowances(DuckDbManager& manager, const std::string& database);
+
 // Runs `read` with the database name of the project at `path`: the open project directly, another
 // one attached read-only as src_qxj for the duration. Throws when no project is open.
 void readProject(DuckDbManager& manager, const std::string& path, const std::function<void(const std::string&)>& read);

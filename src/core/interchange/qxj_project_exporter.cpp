@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -82,19 +83,106 @@ int64_t dataBytesOf(DuckDbManager& manager, const std::string& database, const s
     return toInt(result.front().get("c")) * rowWidth + toInt(result.front().get("v"));
 }
 
-std::vector<QxjExportTableInfo> tablesWithSizes(DuckDbManager& manager, const std::string& database) {
+// One column segment of a table as DuckDB's storage reports it.
+struct StoredSegment {
+    bool persistent = false;  // checkpointed into the file
+    int64_t block = -1;       // -1: none (a constant segment, or not checkpointed)
+    int64_t overflowBlocks = 0;
+    int64_t rows = 0;
+};
+
+std::vector<StoredSegment> segmentsOf(DuckDbManager& manager, const std::string& database, const std::string& name) {
+    const std::string qualified = safeSqlIdentifier(database) + ".main." + safeSqlIdentifier(name);
+    std::vector<StoredSegment> segments;
+    for (const DbRow& row : manager.query("SELECT persistent, coalesce(block_id, -1), coalesce(len(additional_block_ids), 0), "
+                                          "count, column_id = 0 AND column_path = '[0]' FROM pragma_storage_info(" +
+                                          duckDbSqlStringLiteral(qualified) + ")")) {
+        StoredSegment segment{dbValueText(row.value(0)) == "true", toInt(row.value(1)), toInt(row.value(2)), 0};
+        // Rows are counted once, by the first column's own segments.
+        if (dbValueText(row.value(4)) == "true") segment.rows = toInt(row.value(3));
+        segments.push_back(segment);
+    }
+    return segments;
+}
+
+// What each table will weigh in the new file: the blocks its checkpointed segments lie in, whole
+// (a table copied into a file of its own fills its blocks as densely as it did here, and takes at
+// least one), and rows not checkpointed yet at the bytes a stored row of the table takes, or, with
+// none stored, at their data bytes. No table is scanned but one that lives in the write-ahead log
+// alone, which stays small.
+std::vector<QxjExportTableInfo> tablesWithSizes(DuckDbManager& manager, const std::string& database,
+                                                int64_t blockSize) {
     std::vector<QxjExportTableInfo> tables;
     for (const std::string& name :
          interchange_sql::exportableTableNames(interchange_sql::mainTableNames(manager, database))) {
-        int64_t bytes = 0;
+        std::set<int64_t> blocks;
+        int64_t overflow = 0, storedRows = 0, pendingRows = 0;
+        bool known = true;
         try {
-            bytes = dataBytesOf(manager, database, name);
+            for (const StoredSegment& segment : segmentsOf(manager, database, name)) {
+                if (!segment.persistent) {
+                    pendingRows += segment.rows;
+                    continue;
+                }
+                if (segment.block >= 0) blocks.insert(segment.block);
+                overflow += segment.overflowBlocks;
+                storedRows += segment.rows;
+            }
         } catch (const std::exception& error) {
-            consolePrint("QxjProjectExporter: size of \"" + name + "\" unavailable: " + error.what());
+            consolePrint("QxjProjectExporter: storage of \"" + name + "\" unavailable: " + error.what());
+            known = false;
         }
-        tables.push_back({name, bytes});
+        const int64_t stored = (static_cast<int64_t>(blocks.size()) + overflow) * blockSize;
+        int64_t bytes = stored;
+        if (pendingRows > 0 && storedRows > 0) {
+            bytes += static_cast<int64_t>(static_cast<double>(stored) / static_cast<double>(storedRows) *
+                                          static_cast<double>(pendingRows));
+        } else if (pendingRows > 0 || !known) {
+            try {
+                bytes += dataBytesOf(manager, database, name);
+            } catch (const std::exception& error) {
+                consolePrint("QxjProjectExporter: size of \"" + name + "\" unavailable: " + error.what());
+            }
+        }
+        tables.push_back({name, std::max(bytes, blockSize)});
     }
     return tables;
+}
+
+int64_t blockSizeOf(DuckDbManager& manager, const std::string& database) {
+    try {
+        const DbRows size = manager.query("SELECT block_size FROM pragma_database_size() WHERE database_name = " +
+                                          duckDbSqlStringLiteral(database));
+        if (!size.empty() && toInt(size.front().value(0)) > 0) return toInt(size.front().value(0));
+    } catch (const std::exception& error) {
+        consolePrint(std::string("QxjProjectExporter: block size unavailable: ") + error.what());
+    }
+    return 262144;
+}
+
+// The file a new project of no items weighs: its metadata schema alone. Measured once, on a
+// scratch file, as that schema is what this build writes.
+int64_t emptyProjectBytes() {
+    static const int64_t bytes = [] {
+        std::error_code ec;
+        const fs::path folder = fs::temp_directory_path(ec) / ("fernhollow-export-base-" + std::to_string(::getpid()));
+        fs::create_directories(folder, ec);
+        const fs::path file = folder / "empty.qxj";
+        int64_t measured = QxjProjectExporter::kBaseSizeBytes;
+        try {
+            DuckDbManager scratch;
+            scratch.openProject(file.string());
+            FernhollowSchemaInitializer::initializeFernhollowSchema(scratch);
+            scratch.closeProject();
+            measured = static_cast<int64_t>(fs::file_size(file, ec));
+            if (ec || measured <= 0) measured = QxjProjectExporter::kBaseSizeBytes;
+        } catch (const std::exception& error) {
+            consolePrint(std::string("QxjProjectExporter: size of an empty project unavailable: ") + error.what());
+        }
+        fs::remove_all(folder, ec);
+        return measured;
+    }();
+    return bytes;
 }
 
 template <class Info>
@@ -133,15 +221,20 @@ std::string idFor(const char* prefix, int n) {
     return std::string(prefix) + std::to_string(interchange_sql::epochMillis()) + "_" + std::to_string(n);
 }
 
-void copyRows(DuckDbManager& manager, const std::vector<std::string>& names, const interchange_sql::MetaRowCopy& copy,
-              const char* idPrefix) {
+// The rows of the named items under new ids; gives source id -> new id.
+std::map<std::string, std::string> copyRows(DuckDbManager& manager, const std::vector<std::string>& names,
+                                            const interchange_sql::MetaRowCopy& copy, const char* idPrefix) {
     const auto ids = interchange_sql::idsByName(manager, kExportAlias, copy.idColumn, copy.table);
+    std::map<std::string, std::string> copied;
     int n = 0;
     for (const std::string& name : names) {
         const auto found = ids.find(name);
-        if (found != ids.end())
-            interchange_sql::copyMetaRow(manager, copy, kExportAlias, idFor(idPrefix, n++), name, found->second);
+        if (found == ids.end() || copied.count(found->second)) continue;
+        const std::string id = idFor(idPrefix, n++);
+        interchange_sql::copyMetaRow(manager, copy, kExportAlias, id, name, found->second);
+        copied.emplace(found->second, id);
     }
+    return copied;
 }
 
 void copyVisualizations(DuckDbManager& manager, const std::vector<std::string>& ids) {
@@ -185,8 +278,7 @@ void copySelection(DuckDbManager& manager, const QxjExportSelection& selection,
             manager.execute(
                 "INSERT INTO qxj_meta.table_metadata (table_name, created_at, created_source, creation_sql, "
                 "created_flow_id, created_script_id) SELECT table_name, created_at, created_source, creation_sql, "
-                "NULL, "
-                "NULL FROM " +
+                "NULL, NULL FROM " +
                 std::string(kExportAlias) + ".qxj_meta.table_metadata WHERE table_name IN (" + names + ")");
             std::vector<std::pair<std::string, std::string>> copies;
             for (const auto& table : selection.tables) copies.emplace_back(table, table);
@@ -195,13 +287,22 @@ void copySelection(DuckDbManager& manager, const QxjExportSelection& selection,
             consolePrint(std::string("QxjProjectExporter: table_metadata copy skipped: ") + error.what());
         }
     }
+    std::map<std::string, std::string> scripts, flows;
     if (!selection.scripts.empty()) {
         progress("Copying SQL scripts...");
-        copyRows(manager, selection.scripts, interchange_sql::scriptRowCopy(), "exp_script_");
+        scripts = copyRows(manager, selection.scripts, interchange_sql::scriptRowCopy(), "exp_script_");
     }
     if (!selection.flows.empty()) {
         progress("Copying flows...");
-        copyRows(manager, selection.flows, interchange_sql::flowRowCopy(), "exp_flow_");
+        flows = copyRows(manager, selection.flows, interchange_sql::flowRowCopy(), "exp_flow_");
+    }
+    // A table stays its flow's or script's when that came along, so the copy's runs replace it as at home.
+    std::vector<std::pair<std::string, std::string>> tables;
+    for (const auto& table : selection.tables) tables.emplace_back(table, table);
+    try {
+        interchange_sql::linkCopiedMakers(manager, kExportAlias, tables, flows, scripts);
+    } catch (const std::exception& error) {
+        consolePrint(std::string("QxjProjectExporter: table makers not linked: ") + error.what());
     }
     if (!selection.visualizationIds.empty()) {
         progress("Copying visualizations...");
@@ -210,6 +311,7 @@ void copySelection(DuckDbManager& manager, const QxjExportSelection& selection,
     progress("Copying encrypted secrets...");
     if (interchange_sql::hasMetaTable(manager, kExportAlias, "secrets")) {
         (void)SecretsRepository(DpapiSecretEncryption::instance()).copyAllFromAttachedSource(manager);
+        interchange_sql::copySecretAllowances(manager, kExportAlias);
     } else {
         logInfo("QxjProjectExporter: the source project stores no secrets");
     }
@@ -257,11 +359,20 @@ void moveIntoPlace(const fs::path& working, const fs::path& target) {
 QxjExportableAssets QxjProjectExporter::loadExportableAssets(DuckDbManager& manager, const std::string& projectPath) {
     QxjExportableAssets assets;
     interchange_sql::readProject(manager, projectPath, [&](const std::string& db) {
-        assets.tables = tablesWithSizes(manager, db);
+        assets.blockBytes = blockSizeOf(manager, db);
+        assets.tables = tablesWithSizes(manager, db, assets.blockBytes);
         assets.scripts = namedSizes<QxjExportScriptInfo>(manager, db, "sql_scripts", "body");
         assets.flows = namedSizes<QxjExportFlowInfo>(manager, db, "flows", "flow_json");
         assets.visualizations = visualizationsOf(manager, db);
+        try {
+            assets.hasSecrets = interchange_sql::hasMetaTable(manager, db, "secrets") &&
+                                toInt(manager.query("SELECT count(*) FROM " + safeSqlIdentifier(db) +
+                                                    ".qxj_meta.secrets").front().value(0)) > 0;
+        } catch (const std::exception& error) {
+            consolePrint(std::string("QxjProjectExporter: secrets not counted: ") + error.what());
+        }
     });
+    assets.baseBytes = emptyProjectBytes();
     return assets;
 }
 
@@ -270,7 +381,20 @@ int64_t QxjProjectExporter::estimateExportSizeBytes(const QxjExportableAssets& a
                                                     const std::set<std::string>& scripts,
                                                     const std::set<std::string>& tables,
                                                     const std::set<std::string>& visualizationIds) {
-    int64_t total = kBaseSizeBytes;
+    int64_t total = assets.baseBytes;
+    // Each metadata table the export writes rows into: the tables' provenance, the scripts, the
+    // flows, the visualizations and the secrets.
+    const int64_t metaTable = 2 * assets.blockBytes;
+    const auto anyOf = [](const auto& items, const std::set<std::string>& chosen, auto key) {
+        return std::any_of(items.begin(), items.end(), [&](const auto& item) { return chosen.count(key(item)) > 0; });
+    };
+    const auto byName = [](const auto& item) { return item.name; };
+    if (anyOf(assets.tables, tables, byName)) total += metaTable;
+    if (anyOf(assets.scripts, scripts, byName)) total += metaTable;
+    if (anyOf(assets.flows, flows, byName)) total += metaTable;
+    if (anyOf(assets.visualizations, visualizationIds, [](const auto& item) { return item.visualizationId; }))
+        total += metaTable;
+    if (assets.hasSecrets) total += metaTable;
     for (const auto& t : assets.tables)
         if (tables.count(t.name)) total += t.sizeBytes;
     for (const auto& s : assets.scripts)

@@ -35,6 +35,12 @@ struct QxjExportableAssets {
     std::vector<QxjExportScriptInfo> scripts;
     std::vector<QxjExportFlowInfo> flows;
     std::vector<QxjExportVisualizationInfo> visualizations;
+    // What the new file weighs with nothing in it.
+    int64_t baseBytes = 131072;
+    // The project file's block: each metadata table that receives rows takes two.
+    int64_t blockBytes = 0;
+    // The secrets go along whatever is chosen.
+    bool hasSecrets = false;
     bool isEmpty() const { return tables.empty() && scripts.empty() && flows.empty() && visualizations.empty(); }
 };
 
@@ -57,11 +63,11 @@ class QxjProjectExporter {
 public:
     using Progress = std::function<void(const std::string& message)>;
 
-    // Lists the open project (or another one, attached read-only). A table's size is the bytes of its
-    // data (fixed-width values by their width, texts and blobs by their length), before compression.
+    // Lists the open project (or another one, attached read-only). A table's size is what its data
+    // takes in the file as DuckDB stores it; the base is what a new project file weighs empty.
     static QxjExportableAssets loadExportableAssets(DuckDbManager& manager, const std::string& projectPath);
 
-    // 131072 bytes plus the sizes of the selected items.
+    // The assets' base plus the sizes of the selected items.
     static int64_t estimateExportSizeBytes(const QxjExportableAssets& assets, const std::set<std::string>& flows,
                                            const std::set<std::string>& scripts, const std::set<std::string>& tables,
                                            const std::set<std::string>& visualizationIds);
@@ -69,7 +75,7 @@ public:
     static void exportToNewQxj(DuckDbManager& manager, const std::string& targetPath, const Progress& progress,
                                const QxjExportSelection& selection, const std::string& sourcePath);
 
-    // The base of the estimate.
+    // The base of the estimate where an empty project could not be measured.
     static constexpr int64_t kBaseSizeBytes = 131072;
 };
 

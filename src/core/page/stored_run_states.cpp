@@ -9,6 +9,7 @@
 #include "core/models/export_delimited_config.h"
 #include "core/qxj/export_excel_options.h"
 #include "core/sql_executor/sql_statement_splitter.h"
+#include "core/sql_executor/task_run_outcomes.h"
 #include "core/sql_executor/visual_flow_sql_runner.h"
 #include "core/sql_generators/task_table_names.h"
 #include "core/sql_utils/flow_task_table_names.h"
@@ -177,6 +178,125 @@ std::set<std::string> StoredRunStates::standing(const std::vector<AnalyticsTask>
     return standing;
 }
 
+std::set<std::string> StoredRunStates::standingOutcomes(const std::vector<AnalyticsTask>& tasks,
+                                                        const std::map<std::string, std::string>& sqlById,
+                                                        const std::map<std::string, TaskRunOutcome>& outcomes,
+                                                        const std::set<std::string>& tablesOfTheRun,
+                                                        const std::map<std::string, MetadataTime>& madeAt) {
+    std::set<std::string> standing;
+    for (const auto& task : tasks) {
+        const auto outcome = outcomes.find(task.id);
+        if (task.isDisabled || outcome == outcomes.end() || !outcome->second.completed) continue;
+        const auto sql = sqlById.find(task.id);
+        const std::string settings = TaskRunOutcomes::settingsOf(task, sql == sqlById.end() ? std::string() : sql->second);
+        if (settings == outcome->second.settings && tablesOfTheRun.count(task.id)) standing.insert(task.id);
+    }
+    // A run stands only on inputs whose runs stand and came no later than it.
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        for (const auto& task : tasks) {
+            if (!standing.count(task.id)) continue;
+            const TaskRunOutcome& outcome = outcomes.at(task.id);
+            // An input made again after this run (an Open Table's table replaced) is not what it read.
+            const auto madeLater = [&](const std::string& id) {
+                const auto made = madeAt.find(id);
+                return made != madeAt.end() && outcome.endedAt && made->second > *outcome.endedAt;
+            };
+            const bool inputsStand =
+                std::all_of(task.inputConnections.begin(), task.inputConnections.end(), [&](const std::string& id) {
+                    return standing.count(id) > 0 && outcomes.at(id).runNumber <= outcome.runNumber && !madeLater(id);
+                });
+            if (!inputsStand) dropped = standing.erase(task.id) > 0 || dropped;
+        }
+    }
+    return standing;
+}
+
+bool StoredRunStates::restoreOutcomes(DuckDbManager& manager, std::vector<AnalyticsTask>& tasks,
+                                      const std::vector<TaskConnection>& connections, const std::string& flowId,
+                                      const std::string& projectPath) {
+    const std::map<std::string, TaskRunOutcome> outcomes = TaskRunOutcomes::load(manager, flowId);
+    if (outcomes.empty()) return false;
+    // What each completed run left: its table, unless something made it again after the run; a
+    // task without a table of its own (an export, an Open Table's, a table of variables that
+    // session end cleared) stands on its outcome.
+    std::set<std::string> tablesOfTheRun;
+    std::set<std::string> cleared;
+    std::set<std::string> tableThere;  // a table a stale mark can speak of
+    std::map<std::string, long long> rowsById;
+    std::map<std::string, MetadataTime> madeAt;
+    for (const auto& task : tasks) {
+        const auto outcome = outcomes.find(task.id);
+        if (outcome == outcomes.end() || !outcome->second.completed) continue;
+        const std::string name = storedTableOf(task, flowId);
+        if (name.empty()) {
+            tablesOfTheRun.insert(task.id);
+            tableThere.insert(task.id);
+            continue;
+        }
+        const auto rows = countRows(manager, name);
+        if (!rows) {
+            if (clearedAtSessionEnd(task, name)) {
+                cleared.insert(task.id);
+                tablesOfTheRun.insert(task.id);
+                tableThere.insert(task.id);
+            }
+            continue;
+        }
+        tableThere.insert(task.id);
+        const auto metadata = TableMetadataRegistry::load(manager, name);
+        if (metadata && metadata->createdAt) madeAt[task.id] = *metadata->createdAt;
+        // An Open Table reads its table as it is now; another task's table made since is not its run's.
+        if (!isOpenTable(task) && metadata && metadata->createdAt && outcome->second.endedAt &&
+            *metadata->createdAt > *outcome->second.endedAt)
+            continue;
+        rowsById[task.id] = *rows;
+        tablesOfTheRun.insert(task.id);
+    }
+    FlowRunRequest request;
+    request.tasks = &tasks;
+    request.connections = connections;
+    request.projectDatabasePath = projectPath;
+    request.flowId = flowId;
+    std::map<std::string, std::string> sqlById;
+    try {
+        sqlById = VisualFlowSqlRunner::taskSqlById(request);
+    } catch (const std::exception&) {
+        // No script from these settings now (a source that changed shape): nothing completed stands,
+        // and what failed still says why.
+    }
+    const std::set<std::string> done = standingOutcomes(tasks, sqlById, outcomes, tablesOfTheRun, madeAt);
+    for (auto& task : tasks) {
+        const auto outcome = outcomes.find(task.id);
+        if (outcome == outcomes.end()) continue;
+        if (!outcome->second.completed) {
+            // Failed or stopped: so it stays, with its message, until it runs again.
+            task.status = TaskStatus::failed;
+            task.runError = outcome->second.message;
+            continue;
+        }
+        if (!done.count(task.id)) {
+            // Completed once, from other settings or inputs than these, or its table made again since.
+            task.staleRun = !task.isDisabled && tableThere.count(task.id) > 0;
+            continue;
+        }
+        if (cleared.count(task.id)) {
+            task.outputNotKept = true;
+            continue;
+        }
+        task.status = TaskStatus::completed;
+        const auto rows = rowsById.find(task.id);
+        if (rows != rowsById.end()) task.outputRecordCount = rows->second;
+    }
+    std::vector<const AnalyticsTask*> all;
+    for (const auto& task : tasks) all.push_back(&task);
+    for (auto& task : tasks) {
+        if (task.status == TaskStatus::completed && done.count(task.id))
+            InputRecordCountCalculator::calculateInputRecordCounts(all, task);
+    }
+    return true;
+}
+
 void StoredRunStates::restore(DuckDbManager& manager, std::vector<AnalyticsTask>& tasks,
                               const std::vector<TaskConnection>& connections, const std::optional<std::string>& flowId,
                               const std::string& projectPath) {
@@ -184,6 +304,9 @@ void StoredRunStates::restore(DuckDbManager& manager, std::vector<AnalyticsTask>
         task.staleRun = false;
         task.outputNotKept = false;
     }
+    // The runs that wrote their outcomes say how they ended; a flow with none (run before outcomes
+    // were kept) is read from the tables its runs left.
+    if (flowId && restoreOutcomes(manager, tasks, connections, *flowId, projectPath)) return;
     std::map<std::string, StoredTaskTable> tables;
     std::set<std::string> byLog;
     for (const auto& task : tasks) {

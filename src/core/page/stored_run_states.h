@@ -8,6 +8,7 @@
 
 #include "core/duckdb/table_metadata_registry.h"
 #include "core/models/analytics_task.h"
+#include "core/sql_executor/task_run_outcomes.h"
 
 namespace fernhollow {
 
@@ -24,7 +25,8 @@ struct StoredTaskTable {
     bool byLog = false;
 };
 
-// A loaded flow's tasks are not run, but their tables may still be there: a task whose table its
+// A loaded flow's tasks show how its last run of each ended, as that run recorded it (see
+// TaskRunOutcomes). A flow run before outcomes were recorded is read from its tables: a task whose table its
 // own flow made from the settings it has now, from inputs whose runs stand and came first, counts
 // as completed with its table's record count. An export's file counts so by the flow's logged run
 // of the statement that writes it. A table of a task's variables that session end cleared is not
@@ -42,6 +44,22 @@ public:
                                           const std::map<std::string, std::string>& sqlById,
                                           const std::map<std::string, StoredTaskTable>& tables,
                                           const std::optional<std::string>& flowId);
+
+    // The ids of the tasks whose recorded completed runs stand: settings as they were then, a table
+    // of that run (`tablesOfTheRun`, by task id), inputs standing that ran no later and whose
+    // tables were not made after it (`madeAt`: when each task's table was made, where known).
+    static std::set<std::string> standingOutcomes(const std::vector<AnalyticsTask>& tasks,
+                                                  const std::map<std::string, std::string>& sqlById,
+                                                  const std::map<std::string, TaskRunOutcome>& outcomes,
+                                                  const std::set<std::string>& tablesOfTheRun,
+                                                  const std::map<std::string, MetadataTime>& madeAt);
+
+    // Marks each task as its flow's last run of it ended: failed with its message; completed with
+    // its table's record count where that run stands; stale where it does not. False, nothing
+    // changed, when the flow has no recorded outcome.
+    static bool restoreOutcomes(DuckDbManager& manager, std::vector<AnalyticsTask>& tasks,
+                                const std::vector<TaskConnection>& connections, const std::string& flowId,
+                                const std::string& projectPath);
 
     // Reads the tables from the open project and marks the standing tasks completed, with their
     // record counts; the others keep the statuses they have.

@@ -19,6 +19,7 @@
 #include "core/sql_executor/sql_task_tracker.h"
 #include "core/sql_executor/sql_text.h"
 #include "core/sql_executor/task_disable_state.h"
+#include "core/sql_executor/task_run_outcomes.h"
 #include "core/sql_executor/sql_statement_splitter.h"
 #include "core/sql_generators/print_report_json_payload.h"
 #include "core/sql_generators/sql_comment.h"
@@ -105,6 +106,71 @@ std::string flowScript(const std::vector<AnalyticsTask*>& runnable, const FlowRu
     return SqlGenerator::generateSqlCode(models, request.projectName, request.settings, customHeader, flowName,
                                          databasePath);
 }
+
+// Keeps, with the stored flow, what its run ended with for each task it was to run: the outcome
+// (completed, failed with its message, or none for a task the run did not reach) and the
+// conversion warnings of the tasks it ran again (cleared where the run failed before finding
+// one), whether the run ends, fails or is stopped, in the window or in batch.
+class RunOutcomeKeeper {
+public:
+    RunOutcomeKeeper(DuckDbManager& manager, const FlowRunRequest& request, std::vector<AnalyticsTask*> scope)
+        : manager_(manager), request_(request), scope_(std::move(scope)) {
+        if (!kept()) return;
+        try {
+            sqlById_ = VisualFlowSqlRunner::taskSqlById(request);
+        } catch (const std::exception&) {
+            // A task whose SQL cannot be made fails the run; its outcome needs none.
+        }
+    }
+    ~RunOutcomeKeeper() {
+        if (!kept()) return;
+        try {
+            if (manager_.currentPath() && DuckDbManager::samePath(*manager_.currentPath(), *request_.projectDatabasePath))
+                write();
+        } catch (const std::exception& error) {
+            trace(request_, std::string("WARNING: the tasks' run outcomes could not be kept with the flow: ") + error.what());
+        }
+    }
+    RunOutcomeKeeper(const RunOutcomeKeeper&) = delete;
+    RunOutcomeKeeper& operator=(const RunOutcomeKeeper&) = delete;
+
+    void ended(const SqlRunResult& result) { result_ = result; }
+
+private:
+    bool kept() const {
+        return request_.ownProjectMode && request_.flowId && request_.projectDatabasePath &&
+               !request_.projectDatabasePath->empty() && !scope_.empty();
+    }
+
+    void write() {
+        FernhollowWorkflowSaver::saveTaskConversionWarnings(manager_, *request_.flowId, scope_);
+        if (request_.trackTasks) {
+            TaskRunOutcomes::record(manager_, *request_.flowId, scope_, sqlById_);
+            return;
+        }
+        // A run as one unit knows its failed task only; without a failure every task completed.
+        std::vector<AnalyticsTask> settled;
+        for (const AnalyticsTask* task : scope_) {
+            AnalyticsTask copy = *task;
+            const bool failedHere = result_ && result_->failedTaskName && trim(*result_->failedTaskName) == trim(task->name);
+            copy.status = !result_ ? task->status
+                          : !result_->hasError ? TaskStatus::completed
+                          : failedHere ? TaskStatus::failed
+                                       : TaskStatus::notProcessed;
+            if (failedHere && copy.runError.empty() && !result_->errors.empty()) copy.runError = result_->errors.front();
+            settled.push_back(std::move(copy));
+        }
+        std::vector<AnalyticsTask*> pointers;
+        for (AnalyticsTask& task : settled) pointers.push_back(&task);
+        TaskRunOutcomes::record(manager_, *request_.flowId, pointers, sqlById_);
+    }
+
+    DuckDbManager& manager_;
+    const FlowRunRequest& request_;
+    std::vector<AnalyticsTask*> scope_;
+    std::map<std::string, std::string> sqlById_;
+    std::optional<SqlRunResult> result_;
+};
 
 }  // namespace
 
@@ -237,7 +303,18 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
     if (runnable.size() < tasks.size())
         trace(request, "SQL run: skipping " + std::to_string(tasks.size() - runnable.size()) + " disabled/blocked task(s)");
     if (runnable.empty()) refuseRun(manager, request, "No runnable tasks — all tasks are disabled or blocked");
+    // The tasks this run is to run; each keeps the outcome it reaches, whichever way the run ends.
+    std::vector<AnalyticsTask*> scope;
+    for (AnalyticsTask* task : runnable) {
+        if (request.onlyTaskIds && !request.onlyTaskIds->count(task->id)) continue;
+        if (request.continueIncompleteOnly && task->status == TaskStatus::completed) continue;
+        scope.push_back(task);
+    }
     resetTasksToRun(runnable, request);
+    // A warning is of the run that found it: the tasks run again start without one, also when the
+    // run fails before it reaches them.
+    for (AnalyticsTask* task : scope) task->conversionWarning.clear();
+    RunOutcomeKeeper keeper(manager, request, scope);
 
     const std::string databasePath =
         runDatabasePath(request.ownProjectMode, request.projectDatabasePath, request.flowFilePath);
@@ -271,11 +348,9 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
         if (request.onlyTaskIds) {
             std::erase_if(order, [&](const AnalyticsTask* task) { return !request.onlyTaskIds->count(task->id); });
         }
-        // A warning is of the run that found it: the tasks run again start without one.
         std::vector<AnalyticsTask*> rerun;
         for (AnalyticsTask* task : order) {
             if (request.continueIncompleteOnly && task->status == TaskStatus::completed) continue;
-            task->conversionWarning.clear();
             rerun.push_back(task);
         }
         const auto imported = runAppSideImports(manager, order, request);
@@ -320,14 +395,7 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
         for (const AnalyticsTask* task : order) {
             if (!task->conversionWarning.empty()) result.conversionWarningTaskNames.push_back(task->name);
         }
-        if (request.ownProjectMode && request.flowId) {
-            try {
-                FernhollowWorkflowSaver::saveTaskConversionWarnings(manager, *request.flowId, rerun);
-            } catch (const std::exception& error) {
-                trace(request, std::string("WARNING: the tasks' conversion warnings could not be kept with the flow: ") +
-                                   error.what());
-            }
-        }
+        keeper.ended(result);
         // The run's log rows are in the project when it ends, not only when next read.
         manager.writeDeferredLogRows();
         trace(request, "SQL run finished: " + std::to_string(result.successCount) + " succeeded, " +

@@ -1,5 +1,6 @@
 #include "ui/page/flow_file_controller.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -87,7 +88,45 @@ constexpr const char* kNoProject = "No Fernhollow project is open. Please open o
 
 FlowFileController::FlowFileController(FlowModel& model, MainPageState& state, PageUndoStack& history,
                                        DatabaseWorker* worker, QWidget* dialogParent, QObject* parent)
-    : QObject(parent), model_(model), state_(state), history_(history), worker_(worker), dialogParent_(dialogParent) {}
+    : QObject(parent), model_(model), state_(state), history_(history), worker_(worker), dialogParent_(dialogParent) {
+    connect(&history_, &PageUndoStack::stateRestored, this, [this](bool) { restoreRecordedRuns(); });
+}
+
+// Undo and redo bring settings back: a task not run now whose restored settings are those of its
+// last recorded run, and whose table is still that run's, shows that run again.
+void FlowFileController::restoreRecordedRuns() {
+    const auto flowId = state_.currentFlowId();
+    if (!worker_ || !state_.projectDbPath() || state_.mode() != AppMode::Fernhollow || !flowId || state_.isRunning())
+        return;
+    std::vector<AnalyticsTask> tasks = model_.tasks();
+    if (std::none_of(tasks.begin(), tasks.end(), [](const AnalyticsTask& t) { return t.status == TaskStatus::notProcessed; }))
+        return;
+    const std::string path = *state_.projectDbPath();
+    const std::vector<TaskConnection> connectors = model_.connections();
+    const std::string asked = FlowDocument::serialize(FlowDocument::build(tasks, connectors, 0, std::nullopt, ""));
+    worker_->postRead<std::vector<AnalyticsTask>>(
+        [path, tasks, connectors, flowId](DuckDbManager& manager) mutable {
+            std::vector<AnalyticsTask> read = tasks;
+            if (!StoredRunStates::restoreOutcomes(manager, read, connectors, *flowId, path)) return tasks;
+            return read;
+        },
+        this,
+        [this, asked, flowId](std::vector<AnalyticsTask> read) {
+            // Only for the flow and the settings asked about: a later edit, run or reload wins.
+            if (state_.currentFlowId() != flowId || state_.isRunning()) return;
+            const std::string now =
+                FlowDocument::serialize(FlowDocument::build(model_.tasks(), model_.connections(), 0, std::nullopt, ""));
+            if (now != asked) return;
+            for (const AnalyticsTask& task : read) {
+                const AnalyticsTask* current = model_.task(task.id);
+                if (!current || current->status != TaskStatus::notProcessed || task.status != TaskStatus::completed)
+                    continue;
+                model_.setTaskRecordCounts(task.id, task.inputRecordCount, task.outputRecordCount);
+                model_.setTaskStatus(task.id, TaskStatus::completed);
+            }
+        },
+        [](const DatabaseError&) {});
+}
 
 void FlowFileController::notice(NoticeLevel level, const std::string& text, int durationMs) {
     emit noticeShown(FlowNotice{level, text, durationMs});
@@ -196,7 +235,17 @@ void FlowFileController::save(const SaveRequest& request, std::function<void(boo
         this,
         [this, finish, input](Outcome outcome) {
             if (outcome.newRow) {
+                // A new row is a flow that has not run: none of the original's runs is its own.
+                const bool copy = input.flowId.has_value() || state_.currentFlowId().has_value();
                 state_.setCurrentFlow(outcome.newRow->first, outcome.newRow->second);
+                if (copy) {
+                    for (const AnalyticsTask& task : std::vector<AnalyticsTask>(model_.tasks())) {
+                        model_.setTaskRunError(task.id, "");
+                        model_.setTaskConversionWarning(task.id, "");
+                        model_.setTaskRecordCounts(task.id, std::nullopt, std::nullopt);
+                        model_.setTaskStatus(task.id, TaskStatus::notProcessed);
+                    }
+                }
                 // Saving a flow from outside does not stand for its review: its row keeps it.
                 if (!pendingReview_.empty()) reviewByFlowId_[outcome.newRow->first] = pendingReview_;
             }

@@ -140,6 +140,7 @@ private:
     // Read on the worker: the tasks whose tables the project still holds from their last run come
     // back completed, with their record counts.
     void confirmReplacedTables(std::function<void(bool)> done);
+    void restoreRecordedRuns();
     void withStoredRuns(std::vector<AnalyticsTask> tasks, const std::vector<TaskConnection>& connectors,
                         std::function<void(std::vector<AnalyticsTask>)> ready);
     void startNewFlow(const std::string& name);

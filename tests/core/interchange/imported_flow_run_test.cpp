@@ -33,15 +33,6 @@ AnalyticsTask flowTask(const std::string& id, const std::string& type, const std
     return task;
 }
 
-std::string flowDocument(const std::vector<AnalyticsTask>& tasks, const std::vector<std::pair<std::string, std::string>>& links) {
-    nlohmann::ordered_json doc;
-    doc["tasks"] = nlohmann::ordered_json::array();
-    for (const auto& task : tasks) doc["tasks"].push_back(FlowTaskEntry::toJson(task));
-    doc["connections"] = nlohmann::ordered_json::array();
-    for (const auto& [from, to] : links) doc["connections"].push_back({{"sourceTaskId", from}, {"targetTaskId", to}});
-    return doc.dump();
-}
-
 std::string insertFlow(const std::string& id, const std::string& name, const std::string& json) {
     return "INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('" + id + "', '" + name + "', '" +
            sql_text::escapeSingleQuotes(json) + "')";

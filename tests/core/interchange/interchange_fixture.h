@@ -7,6 +7,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/interchange/interchange_sql.h"
+#include "core/models/flow_task_entry.h"
 #include "support/test_support.h"
 
 namespace fernhollow::testing {
@@ -90,6 +91,17 @@ inline std::string tableKindText(DuckDbManager& manager, const std::string& tabl
 inline std::string text(DuckDbManager& manager, const std::string& sql) {
     const auto rows = manager.query(sql);
     return rows.empty() ? "<no row>" : dbValueText(rows.front().value(0));
+}
+
+// A stored flow document of these tasks and links (source task id, target task id).
+inline std::string flowDocument(const std::vector<AnalyticsTask>& tasks,
+                                const std::vector<std::pair<std::string, std::string>>& links) {
+    nlohmann::ordered_json doc;
+    doc["tasks"] = nlohmann::ordered_json::array();
+    for (const auto& task : tasks) doc["tasks"].push_back(FlowTaskEntry::toJson(task));
+    doc["connections"] = nlohmann::ordered_json::array();
+    for (const auto& [from, to] : links) doc["connections"].push_back({{"sourceTaskId", from}, {"targetTaskId", to}});
+    return doc.dump();
 }
 
 // Rows of a query in one text, one line per row (for exact comparisons).

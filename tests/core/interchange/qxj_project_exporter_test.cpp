@@ -42,15 +42,11 @@ protected:
 TEST_F(ExportProject, ListsWhatTheProjectOffersWithSizes) {
     const QxjExportableAssets assets = QxjProjectExporter::loadExportableAssets(manager, source.string());
     std::vector<std::string> tables;
-    int64_t sum = 0;
-    for (const auto& t : assets.tables) {
-        tables.push_back(t.name);
-        sum += t.sizeBytes;
-    }
+    for (const auto& t : assets.tables) tables.push_back(t.name);
     EXPECT_EQ(tables, (std::vector<std::string>{"2024 Sales", "Q\"uote", "Sales", "order"}));
-    // Shares by row count: the 1000-row table takes nearly all of the used bytes.
-    EXPECT_GT(assets.tables[0].sizeBytes, 100 * assets.tables[1].sizeBytes);
-    EXPECT_GT(sum, 0);
+    // Each table takes a block of the file at least.
+    ASSERT_GT(assets.blockBytes, 0);
+    for (const auto& t : assets.tables) EXPECT_GE(t.sizeBytes, assets.blockBytes) << t.name;
     ASSERT_EQ(assets.scripts.size(), 2u);
     EXPECT_EQ(assets.scripts[0].name, "Cleanup");
     EXPECT_EQ(assets.scripts[0].sizeBytes, 22);  // length of the body
@@ -62,9 +58,18 @@ TEST_F(ExportProject, ListsWhatTheProjectOffersWithSizes) {
     EXPECT_EQ(assets.visualizations[0].chartType, "bar");
     EXPECT_FALSE(assets.isEmpty());
 
-    EXPECT_EQ(QxjProjectExporter::estimateExportSizeBytes(assets, {}, {}, {}, {}), 131072);
+    // The empty file, and two blocks for each metadata table the export fills: here the secrets,
+    // then the scripts, flows and visualizations too.
+    EXPECT_GT(assets.baseBytes, 0);
+    EXPECT_TRUE(assets.hasSecrets);
+    const int64_t metaTable = 2 * assets.blockBytes;
+    EXPECT_EQ(QxjProjectExporter::estimateExportSizeBytes(assets, {}, {}, {}, {}), assets.baseBytes + metaTable);
     EXPECT_EQ(QxjProjectExporter::estimateExportSizeBytes(assets, {"Other"}, {"Cleanup"}, {}, {"viz_1"}),
-              131072 + 2 + 22 + assets.visualizations[0].sizeBytes);
+              assets.baseBytes + 4 * metaTable + 2 + 22 + assets.visualizations[0].sizeBytes);
+    // Assets given by hand (no file measured) add their sizes to the fixed base alone.
+    QxjExportableAssets given;
+    given.tables = {{"t", 2048}};
+    EXPECT_EQ(QxjProjectExporter::estimateExportSizeBytes(given, {}, {}, {"t"}, {}), 133120);
 
     // Another project is read attached; one without a visualizations table lists none.
     makeProject(dir / "Bare.qxj", {"DROP TABLE qxj_meta.visualizations"});
@@ -124,25 +129,37 @@ TEST_F(ExportProject, WritesTheSelectionIntoANewProjectAndReopensTheSource) {
     EXPECT_EQ(text(manager, "SELECT count(*) FROM qxj_meta.command_log"), "0");
 }
 
-// A table's size is its own: the same before and after the checkpoint that moves a ledger just
-// imported out of the write-ahead log, and whatever flow tables the file holds beside it.
-TEST_F(ExportProject, ATableSizeIsItsDataAlone) {
-    manager.execute(
-        "CREATE TABLE Ledger AS SELECT range AS id, 'vendor ' || (range % 97) AS vendor, "
-        "CAST(range * 1.25 AS DECIMAL(12,2)) AS amount, NULL::VARCHAR AS note FROM range(5000)");
-    const auto sizeOf = [&] {
-        for (const auto& t : QxjProjectExporter::loadExportableAssets(manager, source.string()).tables)
-            if (t.name == "Ledger") return t.sizeBytes;
-        return int64_t{-1};
+// The estimate is what the export then writes, within half again either way: a project of a few
+// rows, where the empty file's own weight is most of it, and one of many, as just written (not yet
+// checkpointed) and as stored.
+TEST_F(ExportProject, TheEstimateIsNearTheFileTheExportWrites) {
+    struct Case {
+        const char* what;
+        int rows;
+        bool checkpointed;
     };
-    const int64_t vendorBytes = std::stoll(text(manager, "SELECT sum(strlen(vendor)) FROM Ledger"));
-    const int64_t fresh = sizeOf();
-    EXPECT_EQ(fresh, 5000 * (8 + 8) + vendorBytes);
-    manager.closeProject();
-    manager.openProject(source.string());
-    EXPECT_EQ(sizeOf(), fresh);
-    manager.execute("CREATE TABLE Task002 AS SELECT range AS a, range::VARCHAR AS b FROM range(300000)");
-    EXPECT_EQ(sizeOf(), fresh);
+    const std::vector<Case> cases = {{"a few rows", 3, true}, {"many rows, just written", 200000, false},
+                                     {"many rows, stored", 200000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path written = dir / (std::string(c.checkpointed ? "stored_" : "fresh_") +
+                                                     std::to_string(c.rows) + ".qxj");
+        manager.execute("CREATE OR REPLACE TABLE Ledger AS SELECT range AS id, 'vendor ' || (range % 997) AS vendor, "
+                        "md5(range::VARCHAR) AS reference, CAST(range * 1.25 AS DECIMAL(12,2)) AS amount, "
+                        "NULL::VARCHAR AS note FROM range(" + std::to_string(c.rows) + ")");
+        if (c.checkpointed) manager.execute("CHECKPOINT");
+        const QxjExportableAssets assets = QxjProjectExporter::loadExportableAssets(manager, source.string());
+        const int64_t estimate =
+            QxjProjectExporter::estimateExportSizeBytes(assets, {"Ledger flow"}, {"Report"}, {"Ledger", "Sales"}, {});
+        QxjExportSelection selection;
+        selection.tables = {"Ledger", "Sales"};
+        selection.scripts = {"Report"};
+        selection.flows = {"Ledger flow"};
+        QxjProjectExporter::exportToNewQxj(manager, written.string(), {}, selection, source.string());
+        const auto bytes = static_cast<double>(std::filesystem::file_size(written));
+        EXPECT_LE(static_cast<double>(estimate), bytes * 1.5) << estimate << " for " << bytes;
+        EXPECT_GE(static_cast<double>(estimate), bytes / 1.5) << estimate << " for " << bytes;
+    }
 }
 
 TEST_F(ExportProject, ABenfordResultStaysABenfordResult) {

@@ -213,6 +213,16 @@ TEST_F(InterchangeWindow, AddTablesQxjProjectTileImportsTablesOnly) {
     complete->close();
 }
 
+// The bytes an "Estimated export size: 1.5 MB" label stands for.
+double estimatedBytes(const QString& label) {
+    const QStringList parts = label.section(QStringLiteral(": "), 1).split(QLatin1Char(' '));
+    if (parts.size() != 2) return -1;
+    const QString unit = parts[1];
+    const double scale = unit == QStringLiteral("B") ? 1.0 : unit == QStringLiteral("KB") ? 1024.0
+                         : unit == QStringLiteral("MB") ? 1048576.0 : unit == QStringLiteral("GB") ? 1073741824.0 : -1.0;
+    return parts[0].toDouble() * scale;
+}
+
 TEST_F(InterchangeWindow, ExportWritesTheSelectionIntoANewProjectFile) {
     open(sourceStatements());
     const auto out = dir / "out";
@@ -243,8 +253,13 @@ TEST_F(InterchangeWindow, ExportWritesTheSelectionIntoANewProjectFile) {
     fileName->setText(QStringLiteral("Copy"));
     EXPECT_EQ(dialog->resolveOutputPath(), QString::fromStdString((out / "Copy.qxj").string()));
     saveScreenshot(dialog, kInterchangeWindowSuite, QStringLiteral("export_dialog_partial"));
+    const double partial = estimatedBytes(estimate->text());
     click(dialog->findChild<QPushButton*>(QStringLiteral("exportButton")));
     QTRY_VERIFY(!window->findChild<ExportProjectDialog*>());
+    // What the dialog said the file would weigh, within half again either way.
+    const auto written = static_cast<double>(std::filesystem::file_size(out / "Copy.qxj"));
+    EXPECT_LE(partial, written * 1.5) << partial << " for " << written;
+    EXPECT_GE(partial, written / 1.5) << partial << " for " << written;
     QTRY_COMPARE(barText(), QStringLiteral("Exported project to Copy.qxj"));
     EXPECT_EQ(db.currentPath(), DuckDbManager::normalizePath(project.string()));
     EXPECT_EQ(rowsText(db, "SELECT count(*) FROM Sales"), "3\n");
@@ -282,7 +297,8 @@ TEST_F(InterchangeWindow, ExportWritesTheSelectionIntoANewProjectFile) {
 
     for (const char* kind : {"table", "script", "flow", "visualization"}) click(dialog->sections()->headerBox(kind));
     estimate = dialog->findChild<QLabel*>(QStringLiteral("exportEstimateLabel"));
-    EXPECT_EQ(estimate->text(), QStringLiteral("Estimated export size: 128.0 KB"));
+    EXPECT_GT(estimatedBytes(estimate->text()), 0);
+    EXPECT_LT(estimatedBytes(estimate->text()), partial);
     click(dialog->findChild<QPushButton*>(QStringLiteral("exportButton")));
     QTRY_COMPARE(notice->text(),
                  QStringLiteral("Select at least one table, script, flow, or visualization to export."));

@@ -5,6 +5,7 @@
 #include "journey_fixture.h"
 #include "support/open_list_choice.h"
 #include "ui/canvas/task_tile_item.h"
+#include "ui/page/page_dialogs.h"
 #include "ui/importers/preview_column_rename.h"
 
 namespace fernhollow::ui {
@@ -1650,6 +1651,38 @@ protected:
         QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == count, 30000);
     }
+    // Import Data (CSV) -> Extract "Amount > 5", and Ledger -> Extract "amount > 30": the ids in that order.
+    std::vector<std::string> twoBranchFlow(const std::string& csv) {
+        FlowModel& flow = app->flow();
+        testing::writeFile(csv, "Doc,Amount\n1,12.50\n2,4.00\n3,7.25\n");
+        const std::string import = flow.addTask(*TaskPalette::find("Import Data"), Point{120, 100});
+        flow.editTask(import, [&](AnalyticsTask& task) {
+            task.inputData = "CSV|" + csv + "|,";
+            task.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
+        });
+        const std::string big = flow.addTask(*TaskPalette::find("Extract Data"), Point{360, 100});
+        EXPECT_TRUE(flow.connectTasks(import, big));
+        flow.editTask(big, [](AnalyticsTask& task) { task.filter = "Amount > 5"; });
+        const std::string ledger = flow.addTableTask("Ledger", Point{120, 320});
+        const std::string large = flow.addTask(*TaskPalette::find("Extract Data"), Point{360, 320});
+        EXPECT_TRUE(flow.connectTasks(ledger, large));
+        flow.editTask(large, [](AnalyticsTask& task) { task.filter = "amount > 30"; });
+        return {import, big, ledger, large};
+    }
+    // The application binary's batch run of the stored flow, without a display.
+    int runInBatch(const std::string& flowName) {
+        QProcess batch;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(QString::fromLatin1(name));
+        std::filesystem::create_directories(dir / "batch_home");
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir / "batch_home").string()));
+        batch.setProcessEnvironment(environment);
+        batch.start(QString::fromStdString(std::string(FERNHOLLOW_BINARY_DIR) + "/src/app/fernhollow"),
+                    {QStringLiteral("--batch"), QStringLiteral("--run-flow"), QString::fromStdString(flowName),
+                     QString::fromStdString(path)});
+        if (!batch.waitForFinished(60000)) return -1;
+        return batch.exitStatus() == QProcess::NormalExit ? batch.exitCode() : -1;
+    }
     // The Properties of a task, from its menu; the caller closes it.
     QDialog* properties(const std::string& id) {
         TaskContextMenu* menu = taskMenu(id);
@@ -1671,20 +1704,8 @@ TEST_F(RunStateJourney, AnImportThatStopsARunLeavesNoTileGreenAndItsMessageStays
     ASSERT_TRUE(createFlow(QStringLiteral("Payments")));
     FlowModel& flow = app->flow();
     const std::string csv = (dir / "payments.csv").string();
-    testing::writeFile(csv, "Doc,Amount\n1,12.50\n2,4.00\n3,7.25\n");
-    const std::string import = flow.addTask(*TaskPalette::find("Import Data"), Point{120, 100});
-    flow.editTask(import, [&](AnalyticsTask& task) {
-        task.inputData = "CSV|" + csv + "|,";
-        task.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
-    });
-    const std::string big = flow.addTask(*TaskPalette::find("Extract Data"), Point{360, 100});
-    ASSERT_TRUE(flow.connectTasks(import, big));
-    flow.editTask(big, [](AnalyticsTask& task) { task.filter = "Amount > 5"; });
-    const std::string ledger = flow.addTableTask("Ledger", Point{120, 320});
-    const std::string large = flow.addTask(*TaskPalette::find("Extract Data"), Point{360, 320});
-    ASSERT_TRUE(flow.connectTasks(ledger, large));
-    flow.editTask(large, [](AnalyticsTask& task) { task.filter = "amount > 30"; });
-    const std::vector<std::string> all = {import, big, ledger, large};
+    const std::vector<std::string> all = twoBranchFlow(csv);
+    const std::string &import = all[0], &big = all[1], &ledger = all[2], &large = all[3];
 
     QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
     runAndWait(finished, 1);
@@ -1731,6 +1752,106 @@ TEST_F(RunStateJourney, AnImportThatStopsARunLeavesNoTileGreenAndItsMessageStays
     runAndWait(finished, 3);
     for (const std::string& id : all) QTRY_COMPARE(shown(id).frame, TaskStatus::completed);
     EXPECT_EQ(flow.task(import)->runError, "");
+}
+
+// A flow's tasks after the project is opened again show how the last run of each ended, whether
+// the window or a batch run made it: a failed import with its message on its tile and in
+// Properties, what the run did not reach as not run, a clean run as done. An edit undone brings
+// back the run its settings had; Save Flow As gives a flow that has not run.
+TEST_F(RunStateJourney, AReopenedFlowShowsHowItsLastRunEndedInTheWindowOrInBatch) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Quarter")));
+    FlowModel& flow = app->flow();
+    const std::string csv = (dir / "quarter.csv").string();
+    const std::vector<std::string> ids = twoBranchFlow(csv);
+    const std::string &import = ids[0], &big = ids[1], &ledger = ids[2], &large = ids[3];
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    runAndWait(finished, finished.count() + 1);
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(app->window().pageState().isSaved());
+
+    // The file loses a column: the import stops the run, in the window.
+    testing::writeFile(csv, "Doc\n1\n");
+    runAndWait(finished, finished.count() + 1);
+    QTRY_COMPARE(shown(import).frame, TaskStatus::failed);
+    const std::string message = flow.task(import)->runError;
+    ASSERT_FALSE(message.empty());
+
+    struct Expected {
+        std::string id;
+        TaskStatus status;
+        std::optional<long long> records;
+    };
+    const auto reopenAndCheck = [&](const char* road, const std::vector<Expected>& expected, const QString& shotName) {
+        SCOPED_TRACE(road);
+        ASSERT_TRUE(reopenFromRecents("Quarter"));
+        for (const Expected& e : expected) {
+            QTRY_COMPARE(shown(e.id).frame, e.status);
+            EXPECT_EQ(app->flow().task(e.id)->outputRecordCount, e.records) << app->flow().task(e.id)->name;
+            EXPECT_FALSE(app->flow().task(e.id)->staleRun) << app->flow().task(e.id)->name;
+        }
+        shot(shotName);
+    };
+    // Reopened: the import failed with its message on its tile and in Properties, though last
+    // run's table is there; the tasks the run did not reach did not run.
+    const std::vector<Expected> stopped = {{import, TaskStatus::failed, std::nullopt},
+                                           {big, TaskStatus::notProcessed, std::nullopt},
+                                           {ledger, TaskStatus::notProcessed, std::nullopt},
+                                           {large, TaskStatus::notProcessed, std::nullopt}};
+    ASSERT_TRUE(closeProject());
+    reopenAndCheck("after the window's failed run", stopped, QStringLiteral("outcome_01_reopened_failed"));
+    EXPECT_EQ(shown(import).tooltip.toStdString(), message);
+    QDialog* dialog = properties(import);
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("property_RunError"))->text().toStdString(), message);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("property_Status"))->text(), QStringLiteral("failed"));
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("outcome_properties_after_reopen"));
+    dialog->reject();
+    // Again after a batch run that failed the same way, and then after one that ran clean.
+    ASSERT_TRUE(closeProject());
+    EXPECT_NE(runInBatch("Quarter"), 0);
+    reopenAndCheck("after a failed batch run", stopped, QStringLiteral("outcome_02_batch_failed"));
+    EXPECT_EQ(shown(import).tooltip.toStdString(), message);
+    testing::writeFile(csv, "Doc,Amount\n1,12.50\n2,4.00\n3,7.25\n4,9.00\n");
+    ASSERT_TRUE(closeProject());
+    ASSERT_EQ(runInBatch("Quarter"), 0);
+    reopenAndCheck("after a clean batch run",
+                   {{import, TaskStatus::completed, 4}, {big, TaskStatus::completed, 3},
+                    {ledger, TaskStatus::completed, 6}, {large, TaskStatus::completed, 3}},
+                   QStringLiteral("outcome_03_batch_clean"));
+
+    // An edit takes the extract's run away; its undo, with the table still that run's, brings it back.
+    FlowModel& reopened = app->flow();
+    QWidget* editor = openEditor(large);
+    ASSERT_NE(editor, nullptr);
+    auto* expression = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+    ASSERT_NE(expression, nullptr);
+    expression->setFocus();
+    QTest::keyClick(expression, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(expression, QStringLiteral("amount > 40"));
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_COMPARE(reopened.task(large)->filter, std::string("amount > 40"));
+    QTRY_COMPARE(shown(large).frame, TaskStatus::notProcessed);
+    auto* undo = waitFor<QAbstractButton>(QStringLiteral("toolButton_undo"));
+    ASSERT_NE(undo, nullptr);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QTRY_COMPARE(reopened.task(large)->filter, std::string("amount > 30"));
+    QTRY_COMPARE(shown(large).frame, TaskStatus::completed);
+    EXPECT_EQ(reopened.task(large)->outputRecordCount, 3);
+    shot("outcome_04_undone");
+
+    // Saved as another flow: nothing of it has run.
+    app->window().actions().action(ShellCommand::saveFlowAs)->trigger();
+    auto* name = waitFor<FlowNameDialog>(QStringLiteral("flowNameDialog"));
+    ASSERT_NE(name, nullptr);
+    name->field()->setText(QStringLiteral("Quarter copy"));
+    QTest::keyClick(name->field(), Qt::Key_Return);
+    QTRY_COMPARE(app->window().pageState().currentFlowName(), std::optional<std::string>("Quarter copy"));
+    for (const std::string& id : {import, big, ledger, large}) {
+        QTRY_COMPARE(shown(id).frame, TaskStatus::notProcessed);
+        EXPECT_FALSE(reopened.task(id)->outputRecordCount) << reopened.task(id)->name;
+    }
+    shot("outcome_05_saved_as");
 }
 
 // Closed and opened again: a task whose table went with the session (a Count holding its
