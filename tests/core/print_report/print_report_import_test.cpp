@@ -152,14 +152,16 @@ TEST_F(PrintReportImportTest, ADecimalCommaFieldReadsEuropeanAmounts) {
     EXPECT_EQ(importPrintReportToDuckDb(manager, definition(true), "donors", "report_reader", std::nullopt), 4);
     EXPECT_EQ(rows("SELECT Id, CAST(Amount AS VARCHAR) FROM donors ORDER BY rowid"),
               "D1|1499.21\nD2|10000.00\nD3|-0.50\nD4|12.00\n");
+    const auto load = [](ReportReaderController& into, const std::string& json) {
+        loadPrintReportFromJson(into, json, [](const std::string& p) { return readPrintReportSourceFile(p); },
+                                PrintReportLoadOptions{});
+    };
     ReportReaderController reader;
-    loadPrintReportFromJson(reader, definition(true), [](const std::string& p) { return readPrintReportSourceFile(p); },
-                            PrintReportLoadOptions{});
+    load(reader, definition(true));
     ASSERT_EQ(reader.fields().size(), 2u);
     EXPECT_TRUE(reader.fields()[1].decimalComma);
     ReportReaderController again;  // the definition the reader writes keeps the choice
-    loadPrintReportFromJson(again, generatePrintReportJson(reader),
-                            [](const std::string& p) { return readPrintReportSourceFile(p); }, PrintReportLoadOptions{});
+    load(again, generatePrintReportJson(reader));
     ASSERT_EQ(again.fields().size(), 2u);
     EXPECT_TRUE(again.fields()[1].decimalComma);
     EXPECT_EQ(printReportRowsAsImported(reader, reader.extractedTableRows()).rows.front()[1].text, "1499.21");
@@ -169,8 +171,7 @@ TEST_F(PrintReportImportTest, ADecimalCommaFieldReadsEuropeanAmounts) {
         EXPECT_EQ(rows("SELECT Id, CAST(Amount AS VARCHAR) FROM donors ORDER BY rowid"),
                   "D1|NULL\nD2|NULL\nD3|NULL\nD4|12.00\n");
         ReportReaderController plain;
-        loadPrintReportFromJson(plain, definition(comma), [](const std::string& p) { return readPrintReportSourceFile(p); },
-                                PrintReportLoadOptions{});
+        load(plain, definition(comma));
         EXPECT_EQ(generatePrintReportJson(plain).find("decimalComma"), std::string::npos);
     }
 }
