@@ -255,14 +255,16 @@ void chooseSheet(ExcelImportScreen& screen, const std::string& sheet) {
     QTRY_VERIFY_WITH_TIMEOUT(!screen.isLoading() && !screen.isCheckingSheet(), 120000);
 }
 
-Json workbookColumns(const ExcelImportColumnModel& model) {
+// The sheet's columns the import reads, by their place in the sheet (column A is 0), from the
+// configuration the wizard imported with.
+Json workbookColumns(const ExcelImportConfig& config) {
     Json columns = Json::array();
-    const std::size_t width = model.previewColumnHeaders().size();
-    for (std::size_t i = 0; i < width; ++i) {
-        if (model.columnType(i) == ImportColumnKind::ignore) continue;
+    const auto at = [](const std::vector<std::string>& list, std::size_t i) { return i < list.size() ? list[i] : std::string(); };
+    for (std::size_t i = 0; i < config.columnTypes.size(); ++i) {
+        if (config.columnTypes[i] == "ignore") continue;
         columns.push_back({{"source", i},
-                           {"dateFormat", model.resolvedDateFormat(i).pattern()},
-                           {"dateTimeFormat", model.resolvedDateTimeFormat(i).pattern()}});
+                           {"dateFormat", patternOfDate(at(config.columnDateFormats, i))},
+                           {"dateTimeFormat", patternOfDateTime(at(config.columnDateTimeFormats, i))}});
     }
     return columns;
 }
@@ -289,12 +291,13 @@ void importSheet(WizardProject& project, const std::string& path, const std::str
     waitForImport(&screen, table, outcome, error);
     outcome.asked = answers.asked;
     if (outcome.table.empty()) return;
-    const ExcelImportColumnModel& model = screen.model();
+    const auto config = screen.model().tryBuildConfig(path, sheet, table);
+    ASSERT_TRUE(config.has_value()) << sheet;
     outcome.reading = {{"kind", "xlsx"},
                        {"sheet", sheet},
-                       {"skip", model.ignoreFirstRows()},
-                       {"header", model.useFirstRowAsHeader},
-                       {"columns", workbookColumns(model)}};
+                       {"skip", config->ignoreFirstRows},
+                       {"header", config->useFirstRowAsHeader},
+                       {"columns", workbookColumns(*config)}};
 
     ExcelImportScreenInputs taskInputs;
     taskInputs.mode = ExcelImportScreenMode::visualFlowTaskOnly;

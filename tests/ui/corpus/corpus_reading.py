@@ -202,6 +202,13 @@ def compare_moment(moment, table_text, column_type):
     return Verdict.differs
 
 
+def name_key(text):
+    """A column name's letters and digits, without case, with a leading sign and any "#"."""
+    text = text.strip()
+    key = "".join(ch.lower() for ch in text if ch.isalnum() or ch == "#")
+    return (text[0] + key) if text[:1] in ("+", "-") else key
+
+
 def blank(value):
     return value is None or (isinstance(value, str) and value.strip() == "")
 
@@ -363,6 +370,9 @@ def main():
         else:
             differences.append(None)
 
+    unplaced = [c for c in columns if "source" not in c and "key" not in c]
+    for column in unplaced:
+        differ(None, column, column["type"], None, "a column of the table that the wizard's choices do not place")
     if kind == "xlsx" and job.get("emptyProbe"):
         print(json.dumps({"values": sum(1 for _, r in records for v in r if not blank(v))}))
         return
@@ -371,6 +381,8 @@ def main():
         number, cells = header
         seen = []
         for column in columns:
+            if column in unplaced:
+                continue
             value = cells[column["source"]] if column["source"] < len(cells) else None
             name = column["name"]
             if blank(value):
@@ -378,9 +390,13 @@ def main():
             if not isinstance(value, str):
                 differ(number, column, name, value, "a value of the file taken for the column's name")
                 continue
-            repeats = sum(1 for earlier in seen if earlier.lower() == value.strip().lower())
-            seen.append(value.strip())
-            if name in (value, value.strip()) or (repeats and re.fullmatch(re.escape(value.strip()) + r"_\d+", name)):
+            repeats = sum(1 for earlier in seen if name_key(earlier) == name_key(value))
+            seen.append(value)
+            # The table's names write blanks and punctuation as "_" (the system's naming rule);
+            # every letter and digit of the header, and a sign or "#" it writes, must stay, and
+            # nothing be added but the number of a repeated header.
+            header_key, table_key = name_key(value), name_key(name)
+            if table_key == header_key or (repeats and re.fullmatch(re.escape(header_key) + r"\d+", table_key)):
                 continue
             differ(number, column, name, value, "the column's name is not the file's header")
     if len(records) != len(table_rows):
@@ -388,6 +404,8 @@ def main():
                             "source": len(records), "why": "rows"})
     for (number, record), cells in zip(records, table_rows):
         for column, table_value in zip(columns, cells):
+            if column in unplaced:
+                continue
             value = source_of(record, column)
             compared += 1
             if table_value is None:
