@@ -15,7 +15,7 @@ packages=(
   fonts-dejavu-core fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb libxtst-dev
-  python3-openpyxl
+  python3 python3-openpyxl
 )
 
 missing=()

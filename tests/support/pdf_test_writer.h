@@ -78,7 +78,8 @@ inline std::string escaped(const std::string& text) {
 
 // With `rotate` 90 every page is a portrait sheet shown turned a quarter clockwise (/Rotate 90),
 // its text drawn turned back so it reads upright on screen: the pieces' x and top are then the
-// landscape page's, pageWidth across and pageHeight down.
+// landscape page's, pageWidth across and pageHeight down. With 270 the text is drawn the same
+// way but the sheet is not turned: a landscape table printed sideways, read up the page.
 inline std::string pdfBytes(const std::vector<Page>& pages, double pageHeight = 792, double pageWidth = 612,
                             int rotate = 0) {
     std::vector<std::string> objects = {
@@ -92,7 +93,7 @@ inline std::string pdfBytes(const std::vector<Page>& pages, double pageHeight = 
         for (const TextPiece& piece : page) {
             const std::string text = toWinAnsi(piece.text);
             const double x = piece.rightAligned ? piece.x - textWidth(text, piece.size, piece.courier) : piece.x;
-            if (rotate == 90) {
+            if (rotate == 90 || rotate == 270) {
                 std::snprintf(number, sizeof number, "/F%d %.2f Tf 0 1 -1 0 %.3f %.3f Tm [(", piece.courier ? 2 : 1,
                               piece.size, piece.top, x);
             } else {
@@ -110,6 +111,7 @@ inline std::string pdfBytes(const std::vector<Page>& pages, double pageHeight = 
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
         const std::size_t contentId = objects.size();
         if (rotate == 90) std::snprintf(number, sizeof number, "[0 0 %.0f %.0f] /Rotate 90", pageHeight, pageWidth);
+        else if (rotate == 270) std::snprintf(number, sizeof number, "[0 0 %.0f %.0f]", pageHeight, pageWidth);
         else std::snprintf(number, sizeof number, "[0 0 %.0f %.0f]", pageWidth, pageHeight);
         objects.push_back(std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + number +
                           " /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> /Contents " +

@@ -30,6 +30,33 @@ std::string utf8Of(const poppler::ustring& text) {
     return out;
 }
 
+// How a page's text runs, in quarter turns (poppler's word rotation): that of most of its words.
+// A page set sideways (its text drawn turned, a landscape table on a portrait sheet) is read
+// the way its text runs, as pdftotext does, not across its lines.
+int readingTurn(const std::vector<poppler::text_box>& boxes) {
+    int counts[4] = {0, 0, 0, 0};
+    for (const poppler::text_box& box : boxes) ++counts[box.rotation() & 3];
+    return static_cast<int>(std::max_element(counts, counts + 4) - counts);
+}
+
+// A word's box turned back so that its text runs left to right and its lines downwards; only
+// the order and the distances matter, so the turned coordinates may be negative.
+struct Upright {
+    double left, right, top, bottom;
+};
+Upright upright(const poppler::rectf& r, int turn) {
+    switch (turn) {
+        case 1:  // the text runs down the page
+            return {r.top(), r.bottom(), -r.right(), -r.left()};
+        case 2:  // upside down
+            return {-r.right(), -r.left(), -r.bottom(), -r.top()};
+        case 3:  // the text runs up the page
+            return {-r.bottom(), -r.top(), r.left(), r.right()};
+        default:
+            return {r.left(), r.right(), r.top(), r.bottom()};
+    }
+}
+
 // poppler gives words; a line is the words whose vertical middles lie within half a word's
 // height of the line's first word, read top to bottom.
 class PopplerTextDocument : public PdfTextDocument {
@@ -49,10 +76,12 @@ public:
             double fontSize;
         };
         std::vector<Word> words;
-        for (const poppler::text_box& box : page->text_list(poppler::page::text_list_include_font)) {
-            const poppler::rectf r = box.bbox();
-            words.push_back({{utf8Of(box.text()), r.left(), r.right(), box.get_font_size(), box.has_space_after()}, r.top(), r.top() + r.height() / 2, r.height(),
-                             box.get_font_size()});
+        const std::vector<poppler::text_box> boxes = page->text_list(poppler::page::text_list_include_font);
+        const int turn = readingTurn(boxes);
+        for (const poppler::text_box& box : boxes) {
+            const Upright r = upright(box.bbox(), turn);
+            words.push_back({{utf8Of(box.text()), r.left, r.right, box.get_font_size(), box.has_space_after()}, r.top,
+                             r.top + (r.bottom - r.top) / 2, r.bottom - r.top, box.get_font_size()});
         }
         std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.middle < b.middle; });
         std::vector<PdfTextLine> lines;

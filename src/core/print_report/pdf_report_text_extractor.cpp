@@ -196,7 +196,8 @@ bool oneSpaceApart(const PdfTextWord& previous, const PdfTextWord& next, double 
 }
 
 // Each word stands at the column its left edge gives, or further right when the words before it
-// reach there: no character is ever overwritten, and a printed space stays at least one column.
+// reach there: no character is ever overwritten, a printed space stays at least one column, and
+// a word that touches the one before follows it directly.
 // Gaps are not counted in columns, so a proportional font's words do not drift off their x; a
 // word one space after the one before follows it after one blank.
 std::string buildFixedWidthLine(const TextRow& row, Layout layout) {
@@ -207,6 +208,8 @@ std::string buildFixedWidthLine(const TextRow& row, Layout layout) {
     for (const PdfTextWord& word : row) {
         long long column = nearestColumn((word.left - layout.ox) / layout.cw);
         if (previous && oneSpaceApart(*previous, word, layout.cw)) column = cursor + 1;
+        // Touching words are one word of the page (a bracket in another font): nothing between.
+        if (previous && !spaceBetween(*previous, word, layout.cw)) column = cursor;
         column = std::max(column, cursor + (previous && spaceBetween(*previous, word, layout.cw) ? 1 : 0));
         line.append(static_cast<std::size_t>(column - cursor), ' ');
         line += word.text;

@@ -142,6 +142,8 @@ Json fieldJson(const PrintReportFieldDefinition& field) {
     out["location"] = Json{{"row", 1}, {"col", field.startCol + 1}};
     out["width"] = field.endCol - field.startCol;
     out["decimals"] = field.fieldType == "Number" ? clampPrintReportDecimals(field.decimals) : 0;
+    // Written only when set: a definition without it reads as it always did.
+    if (field.fieldType == "Number" && field.decimalComma) out["decimalComma"] = true;
     if (field.fieldType == "Date" && field.dateFormatId && !field.dateFormatId->empty()) {
         out["dateFormat"] = *field.dateFormatId;
     }
@@ -314,7 +316,7 @@ void loadPrintReportFromJson(ReportReaderController& controller, const std::stri
             const int width = wholeNumber(field, "width").value_or(1);
             controller.createField(name, start, start + width, kind->type, json_reading::optionalString(field, "dateFormat"),
                                    json_reading::optionalString(field, "dateTimeFormat"), wholeNumber(field, "decimals"),
-                                   type);
+                                   type, json_reading::optionalBool(field, "decimalComma").value_or(false));
         }
     }
 }

@@ -78,6 +78,18 @@ std::string reportDateTimeAsIso(const std::string& value, const std::optional<st
     return {};
 }
 
+// A number written with a decimal comma ("1.499,21", "$ 10.000,00") as the writer reads numbers:
+// the points that group the thousands dropped, the comma a point.
+std::string reportDecimalCommaNumber(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        if (c == '.') continue;
+        out += c == ',' ? '.' : c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<PrintReportDataFieldDef> parsePrintReportDataFieldDefs(const std::string& definition) {
@@ -130,20 +142,28 @@ PrintReportImportRows importRowsOf(const ReportReaderController& controller,
     // A repeated name is one column: the row holds the later field's value at the first's place.
     PrintReportImportRows read;
     std::vector<ImportColumn>& columns = read.columns;
+    std::vector<bool> decimalComma;  // per column
     for (const PrintReportFieldDefinition& field : controller.fields()) {
         ImportColumn column{field.name, columnTypeKey(field.fieldType), field.dateFormatId.value_or(""),
                             field.dateTimeFormatId.value_or(""), clampPrintReportDecimals(field.decimals)};
         const auto same = std::find_if(columns.begin(), columns.end(),
                                        [&](const ImportColumn& existing) { return existing.name == field.name; });
-        if (same != columns.end()) *same = std::move(column);
-        else columns.push_back(std::move(column));
+        if (same != columns.end()) {
+            decimalComma[static_cast<std::size_t>(same - columns.begin())] = field.decimalComma;
+            *same = std::move(column);
+        } else {
+            columns.push_back(std::move(column));
+            decimalComma.push_back(field.decimalComma);
+        }
     }
     read.rows = extracted ? std::move(*extracted) : controller.extractedTableRows();
     // Dates and date-times go to the writer as text it reads without a format, so that a value
     // the field's format does not read still gets the fallback readings.
     for (std::size_t c = 0; c < columns.size(); ++c) {
         ImportColumn& column = columns[c];
-        if (column.typeKey == "date") {
+        if (column.typeKey == "numeric" && decimalComma[c]) {
+            for (PrintReportRow& row : read.rows) row[c].second = reportDecimalCommaNumber(row[c].second);
+        } else if (column.typeKey == "date") {
             const auto format = TextDateFormat::fromStorageId(column.dateFormatId);
             for (PrintReportRow& row : read.rows)
                 row[c].second = format ? reportFormattedDateAsIso(row[c].second, *format) : reportDateAsIso(row[c].second);

@@ -38,7 +38,9 @@ bool matchesAny(const std::string& text, const std::vector<const ConfigRegex*>& 
 
 std::string suggestReportFieldType(const std::string& selected) {
     using namespace report_field_suggestions_detail;
-    static const ConfigRegex yesNo("^(yes|no|true|false|y|n|t|f|1|0)$", true);
+    // A lone 1 or 0 is a Number: a page number or a count reads 1 on its first page and 2 on the
+    // next, which a Boolean would empty.
+    static const ConfigRegex yesNo("^(yes|no|true|false|y|n|t|f)$", true);
     static const ConfigRegex onOff("^(on|off)$", true);
     static const ConfigRegex isoDateTime(R"(^\d{4}-\d{2}-\d{2}[ T]\d{1,2}:\d{2})");
     static const ConfigRegex usDateTime(R"(^\d{1,2}/\d{1,2}/\d{2,4}\s+\d{1,2}:\d{2})");
@@ -62,13 +64,22 @@ std::string suggestReportFieldType(const std::string& selected) {
         return "Date";
     if (plainNumber.matches(t) && ((t.find('.') != std::string::npos && readsAsDouble(t)) || readsAsInt64(t)))
         return "Number";
-    if (grouped.matches(t) || percent.matches(t)) return "Number";
+    if (grouped.matches(t) || percent.matches(t) || suggestReportDecimalComma(t)) return "Number";
     return "String";
+}
+
+bool suggestReportDecimalComma(const std::string& selected) {
+    using namespace report_field_suggestions_detail;
+    // A currency sign or code, then digits grouped by points and decimals after a comma, or one
+    // or two decimals after a comma ("1,234" is a thousand and more, as often as not).
+    static const ConfigRegex commaDecimals(R"(^(\$|€|£|¥|R\$|[A-Z]{3})?\s*-?(\d{1,3}(\.\d{3})+,\d+|\d+,\d{1,2})$)");
+    return commaDecimals.matches(config_text::trim(selected));
 }
 
 int suggestReportDecimals(const std::string& selected) {
     using namespace report_field_suggestions_detail;
     std::string t = config_text::trim(selected);
+    if (suggestReportDecimalComma(t)) return static_cast<int>(std::min<std::size_t>(t.size() - t.rfind(',') - 1, kMostCsvDecimals));
     for (const char* sign : {"\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"}) {
         for (std::size_t at; (at = t.find(sign)) != std::string::npos;) t.erase(at, std::char_traits<char>::length(sign));
     }

@@ -5,12 +5,16 @@
 namespace fernhollow {
 
 // The field type a selected report text looks like: "Boolean" (yes/no, true/false, y/n, t/f,
-// 1/0, on/off), "DateTime", "Date", "Number" (plain, grouped with two decimals, currency signs,
-// percentages) or "String", tested in that order.
+// on/off), "DateTime", "Date", "Number" (plain, grouped with two decimals, currency signs,
+// percentages, decimals after a comma) or "String", tested in that order.
 std::string suggestReportFieldType(const std::string& selected);
 
 // The decimals of a selected number once currency signs, grouping commas, "%" and blanks are
 // gone: the digits after its point (at most 8), 0 without a point, 2 when it is no number.
 int suggestReportDecimals(const std::string& selected);
+
+// Whether a selected number writes its decimals after a comma, its thousands grouped by points
+// ("1.499,21", "$ 10.000,00"): the Number field then reads it so.
+bool suggestReportDecimalComma(const std::string& selected);
 
 }  // namespace fernhollow

@@ -189,9 +189,11 @@ void ReportReaderController::clearFilters() {
 void ReportReaderController::createField(const std::string& name, int startCol, int endCol, LineType rowType,
                                          const std::optional<std::string>& dateFormatId,
                                          const std::optional<std::string>& dateTimeFormatId,
-                                         std::optional<int> decimals, const std::string& fieldType) {
+                                         std::optional<int> decimals, const std::string& fieldType,
+                                         bool decimalComma) {
     PrintReportFieldDefinition field{name,         startCol,         endCol, rowType, fieldType,
-                                     dateFormatId, dateTimeFormatId, decimalsFor(fieldType, decimals)};
+                                     dateFormatId, dateTimeFormatId, decimalsFor(fieldType, decimals),
+                                     decimalComma && fieldType == "Number"};
     const auto same = std::find_if(fields_.begin(), fields_.end(),
                                    [&](const PrintReportFieldDefinition& existing) { return existing.name == name; });
     if (same != fields_.end()) *same = std::move(field);
@@ -207,7 +209,8 @@ void ReportReaderController::updateField(int index, const std::string& name, int
     const PrintReportFieldDefinition& old = fields_[index];
     const std::optional<int> given = decimals ? decimals : old.decimals;
     fields_[index] = PrintReportFieldDefinition{name,         startCol,         endCol, old.rowType, fieldType,
-                                                dateFormatId, dateTimeFormatId, decimalsFor(fieldType, given)};
+                                                dateFormatId, dateTimeFormatId, decimalsFor(fieldType, given),
+                                                old.decimalComma && fieldType == "Number"};
     notify();
 }
 

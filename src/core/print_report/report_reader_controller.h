@@ -21,6 +21,7 @@ struct PrintReportFieldDefinition {
     std::optional<std::string> dateFormatId;
     std::optional<std::string> dateTimeFormatId;
     std::optional<int> decimals;  // Number fields only, 0..8
+    bool decimalComma = false;    // Number fields: "1.234,56", a comma before the decimals
 };
 
 // One output row: field name to value, in field order (a repeated name keeps its first place).
@@ -58,7 +59,7 @@ public:
     void clearFilters();
     void createField(const std::string& name, int startCol, int endCol, LineType rowType,
                      const std::optional<std::string>& dateFormatId, const std::optional<std::string>& dateTimeFormatId,
-                     std::optional<int> decimals, const std::string& fieldType);
+                     std::optional<int> decimals, const std::string& fieldType, bool decimalComma = false);
     void updateField(int index, const std::string& name, int startCol, int endCol, const std::string& fieldType,
                      const std::optional<std::string>& dateFormatId, const std::optional<std::string>& dateTimeFormatId,
                      std::optional<int> decimals);

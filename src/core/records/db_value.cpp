@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
 namespace fernhollow {
 namespace {
@@ -46,9 +47,16 @@ std::string formatYmd(int64_t days) {
 
 }  // namespace
 
-std::string formatDbDate(DbDate date) { return formatYmd(date.daysSinceEpoch); }
+// DuckDB's infinite dates and timestamps, written as DuckDB writes them.
+std::string formatDbDate(DbDate date) {
+    if (date.daysSinceEpoch == std::numeric_limits<int32_t>::max()) return "infinity";
+    if (date.daysSinceEpoch == -std::numeric_limits<int32_t>::max()) return "-infinity";
+    return formatYmd(date.daysSinceEpoch);
+}
 
 std::string formatDbTimestamp(DbTimestamp timestamp) {
+    if (timestamp.microsSinceEpoch == std::numeric_limits<int64_t>::max()) return "infinity";
+    if (timestamp.microsSinceEpoch == -std::numeric_limits<int64_t>::max()) return "-infinity";
     const int64_t perDay = 86400LL * 1000000LL;
     int64_t micros = timestamp.microsSinceEpoch;
     int64_t days = micros / perDay;

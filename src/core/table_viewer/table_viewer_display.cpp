@@ -47,16 +47,13 @@ std::string TableViewerDisplay::formatCell(const DbValue& value, std::optional<i
     if (isNull(value)) return "";
     if (const auto* date = std::get_if<DbDate>(&value)) return formatDbDate(*date);
     if (const auto* stamp = std::get_if<DbTimestamp>(&value)) {
-        constexpr int64_t kDay = 86400LL * 1000000LL;
-        int64_t ofDay = stamp->microsSinceEpoch % kDay;
-        if (ofDay < 0) ofDay += kDay;
-        const DbDate day{static_cast<int32_t>((stamp->microsSinceEpoch - ofDay) / kDay)};
-        if (ofDay / 1000 == 0) return formatDbDate(day);
-        const int64_t seconds = ofDay / 1000000;
-        char clock[16];
-        std::snprintf(clock, sizeof clock, " %02d:%02d:%02d", static_cast<int>(seconds / 3600),
-                      static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-        return formatDbDate(day) + clock;
+        // Every date-time with its time, midnight too, and its fraction as DuckDB writes it: a
+        // column's values all read alike, and nothing the table holds is hidden.
+        std::string text = formatDbTimestamp(*stamp);
+        if (text.find('.') != std::string::npos) {
+            while (text.back() == '0') text.pop_back();
+        }
+        return text;
     }
     if (decimals) {
         // Integers go through their digits: a double would change values beyond 2^53.
@@ -76,7 +73,8 @@ std::optional<int> TableViewerDisplay::inferDecimalsFromTypeString(const std::st
     if (std::regex_search(type, kAclType)) return std::nullopt;
     static const std::regex kScale(R"((DECIMAL|NUMERIC)\s*\(\s*\d+\s*,\s*(\d+)\s*\))");
     std::smatch m;
-    if (std::regex_search(type, m, kScale)) return std::clamp(std::stoi(m[2].str()), 0, 8);
+    // Every digit of the scale: a DECIMAL(38,12) value of 0.000000000001 is no zero.
+    if (std::regex_search(type, m, kScale)) return std::clamp(std::stoi(m[2].str()), 0, 38);
     if ((contains(type, "DECIMAL") || contains(type, "NUMERIC")) && !contains(type, "(")) return 2;
     if (contains(type, "INTERVAL")) return std::nullopt;
     static const std::regex kIntWord(R"(\bINT\b)");

@@ -1,4 +1,5 @@
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -111,6 +112,10 @@ void ReportTextPane::showFieldAssignmentDialog() {
     form->addRow("Date format", dateFormat);
     auto* decimals = newReportDecimalsCombo(suggestReportDecimals(chosen.text));
     form->addRow("Decimals", decimals);
+    auto* decimalComma = new QCheckBox("Decimal comma (1.234,56)");
+    decimalComma->setObjectName("reportFieldDecimalComma");
+    decimalComma->setChecked(suggestReportDecimalComma(chosen.text));
+    form->addRow("", decimalComma);
     auto* dateTimeFormat = newReportDateTimeFormatCombo(std::nullopt);
     form->addRow("DateTime format", dateTimeFormat);
     layout->addLayout(form);
@@ -122,6 +127,7 @@ void ReportTextPane::showFieldAssignmentDialog() {
         const QString kind = fieldType->currentText();
         form->setRowVisible(dateFormat, kind == "Date");
         form->setRowVisible(decimals, kind == "Number");
+        form->setRowVisible(decimalComma, kind == "Number");
         form->setRowVisible(dateTimeFormat, kind == "DateTime");
         save->setEnabled(!name->text().trimmed().isEmpty());
     };
@@ -136,7 +142,8 @@ void ReportTextPane::showFieldAssignmentDialog() {
                                 kind == "DateTime"
                                     ? std::optional<std::string>(dateTimeFormat->currentData().toString().toStdString())
                                     : std::nullopt,
-                                kind == "Number" ? std::optional<int>(decimals->currentIndex()) : std::nullopt, kind);
+                                kind == "Number" ? std::optional<int>(decimals->currentIndex()) : std::nullopt, kind,
+                                kind == "Number" && decimalComma->isChecked());
     });
     connect(dialog, &QDialog::finished, this, [this] { setSelection(std::nullopt); });
     dialog->open();

@@ -202,6 +202,9 @@ TEST(PdfPrintedText, EveryPrintedLineIsALineWithItsWordsAsPrinted) {
         {"a payslip", payslipPages(), 0, 14},
         {"a landscape page turned a quarter", {rotated}, 90, 3},
         {"turned pages heading other columns", {portrait, landscape}, 90, 4},
+        // Read across its lines, the state names would run together and the figures of
+        // different rows glue into one number.
+        {"a landscape table printed sideways on an unturned sheet", {rotated}, 270, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -131,6 +131,51 @@ TEST_F(PrintReportImportTest, NumbersKeepMoreThanEightDecimalsExactly) {
     EXPECT_EQ(rows(query), expected(more));
 }
 
+// Amounts written with a decimal comma read exactly in a field that says so, in the preview's
+// rows as in the table, and its definition keeps the choice; a field without it reads points as
+// decimals, as a definition written before always did.
+TEST_F(PrintReportImportTest, ADecimalCommaFieldReadsEuropeanAmounts) {
+    const std::string path = (dir / "donors.txt").string();
+    std::ofstream(path, std::ios::binary) << "D1   1.499,21\nD2   $ 10.000,00\nD3   -0,5\nD4   12\n";
+    const auto definition = [&](std::optional<bool> comma) {
+        nlohmann::ordered_json amount = {{"name", "Amount"}, {"dataType", "number"}, {"location", {{"col", 6}}},
+                                         {"width", 12}, {"decimals", 2}};
+        if (comma) amount["decimalComma"] = *comma;
+        nlohmann::ordered_json doc = {
+            {"import", {{"fromFile", path}}},
+            {"recordTypes",
+             {{{"name", "Detail"},
+               {"match", {{"type", "literalAt"}, {"col", 1}, {"literal", "D"}}},
+               {"fields", {{{"name", "Id"}, {"dataType", "string"}, {"location", {{"col", 1}}}, {"width", 2}}, amount}}}}}};
+        return doc.dump();
+    };
+    EXPECT_EQ(importPrintReportToDuckDb(manager, definition(true), "donors", "report_reader", std::nullopt), 4);
+    EXPECT_EQ(rows("SELECT Id, CAST(Amount AS VARCHAR) FROM donors ORDER BY rowid"),
+              "D1|1499.21\nD2|10000.00\nD3|-0.50\nD4|12.00\n");
+    const auto load = [](ReportReaderController& into, const std::string& json) {
+        loadPrintReportFromJson(into, json, [](const std::string& p) { return readPrintReportSourceFile(p); },
+                                PrintReportLoadOptions{});
+    };
+    ReportReaderController reader;
+    load(reader, definition(true));
+    ASSERT_EQ(reader.fields().size(), 2u);
+    EXPECT_TRUE(reader.fields()[1].decimalComma);
+    ReportReaderController again;  // the definition the reader writes keeps the choice
+    load(again, generatePrintReportJson(reader));
+    ASSERT_EQ(again.fields().size(), 2u);
+    EXPECT_TRUE(again.fields()[1].decimalComma);
+    EXPECT_EQ(printReportRowsAsImported(reader, reader.extractedTableRows()).rows.front()[1].text, "1499.21");
+
+    for (const std::optional<bool> comma : {std::optional<bool>(), std::optional<bool>(false)}) {
+        EXPECT_EQ(importPrintReportToDuckDb(manager, definition(comma), "donors", "report_reader", std::nullopt), 4);
+        EXPECT_EQ(rows("SELECT Id, CAST(Amount AS VARCHAR) FROM donors ORDER BY rowid"),
+                  "D1|NULL\nD2|NULL\nD3|NULL\nD4|12.00\n");
+        ReportReaderController plain;
+        load(plain, definition(comma));
+        EXPECT_EQ(generatePrintReportJson(plain).find("decimalComma"), std::string::npos);
+    }
+}
+
 TEST_F(PrintReportImportTest, AFailedImportLeavesTheOldTableWhole) {
     manager.execute("CREATE TABLE main.sales AS SELECT 1 AS kept");
     const std::string missing = (dir / "gone.txt").string();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/print_report/report_field_suggestions.h"
 
 namespace fernhollow {
@@ -9,7 +11,9 @@ TEST(ReportFieldSuggestions, TypesFollowTheSelectedText) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"2024-01-31 08:15", "DateTime"}, {"3/5/2024 14:07:09", "DateTime"}, {"2024-01-31", "Date"},
         {"Jan 5, 2024", "Date"},          {"05 MAR 2024", "Date"},           {"05.03.2024", "Date"},
-        {"1", "Boolean"},                 {"N", "Boolean"},                  {" off ", "Boolean"},
+        {"1", "Number"},                  {"N", "Boolean"},                  {" off ", "Boolean"},
+        {"0", "Number"},                  {"1.499,21", "Number"},            {"$ 10.000,00", "Number"},
+        {"12,5", "Number"},
         {"12", "Number"},                 {"027", "Number"},                 {"-12.50", "Number"},
         {"1,234.56", "Number"},           {"$1,619.73", "Number"},           {"€ 980.00", "Number"},
         {"$ 1,234.5", "String"},          {"12.5 %", "Number"},              {"   ", "String"},
@@ -23,6 +27,19 @@ TEST(ReportFieldSuggestions, DecimalsFollowTheDigitsAfterThePoint) {
         {"1,234.567", 3}, {"$12", 0}, {"abc", 2}, {"0.1234567890", 10}, {"0.12345678901234567890", 18}, {"1.2.3", 2}, {"£ 980.00", 2}, {"12.5 %", 1},
     };
     for (const auto& [text, decimals] : cases) EXPECT_EQ(suggestReportDecimals(text), decimals) << text;
+}
+
+// A comma before the decimals is proposed where the text can mean nothing else: points that
+// group thousands before it, or one or two digits after it. "1,234" stays a thousand and more.
+TEST(ReportFieldSuggestions, ADecimalCommaIsProposedWhereTheTextShowsOne) {
+    const std::vector<std::tuple<std::string, bool, int>> cases = {
+        {"1.499,21", true, 2}, {"$ 10.000,00", true, 2}, {"R$ 1.234,56", true, 2}, {"-12,5", true, 1},
+        {"EUR 1.000,125", true, 3}, {"1,234", false, 0}, {"1,234.56", false, 2}, {"1.234", false, 3}, {"abc", false, 2},
+    };
+    for (const auto& [text, comma, decimals] : cases) {
+        EXPECT_EQ(suggestReportDecimalComma(text), comma) << text;
+        EXPECT_EQ(suggestReportDecimals(text), decimals) << text;
+    }
 }
 
 }  // namespace

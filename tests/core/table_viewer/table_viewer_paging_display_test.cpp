@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/table_viewer/table_viewer_display.h"
 #include "core/table_viewer/table_viewer_navigator.h"
 #include "core/table_viewer/task_data_table.h"
@@ -42,10 +44,25 @@ TEST(TableViewerDisplayTest, CountsAndCellsReadAsAnAuditorExpects) {
     EXPECT_EQ(TableViewerDisplay::rowCountText(std::string("Preview max 200 rows"), true, 1, 2), "Preview max 200 rows");
 
     constexpr int64_t kDay = 86400LL * 1000000;
-    EXPECT_EQ(TableViewerDisplay::formatCell(DbTimestamp{19787 * kDay}, std::nullopt), "2024-03-05");
-    EXPECT_EQ(TableViewerDisplay::formatCell(DbTimestamp{19787 * kDay + 1000000}, std::nullopt), "2024-03-05 00:00:01");
-    EXPECT_EQ(TableViewerDisplay::formatCell(DbTimestamp{-1000000}, std::nullopt), "1969-12-31 23:59:59");
+    // Date-times as DuckDB writes them: the time of each, midnight too, so that a column reads
+    // alike; the fraction of a second; the infinite ones by name.
+    const std::pair<DbValue, const char*> moments[] = {
+        {DbTimestamp{19787 * kDay}, "2024-03-05 00:00:00"},
+        {DbTimestamp{19787 * kDay + 1000000}, "2024-03-05 00:00:01"},
+        {DbTimestamp{19787 * kDay + 1500000}, "2024-03-05 00:00:01.5"},
+        {DbTimestamp{19787 * kDay + 123456}, "2024-03-05 00:00:00.123456"},
+        {DbTimestamp{-1000000}, "1969-12-31 23:59:59"},
+        {DbTimestamp{std::numeric_limits<int64_t>::max()}, "infinity"},
+        {DbTimestamp{-std::numeric_limits<int64_t>::max()}, "-infinity"},
+        {DbDate{19787}, "2024-03-05"},
+        {DbDate{std::numeric_limits<int32_t>::max()}, "infinity"},
+        {DbDate{-std::numeric_limits<int32_t>::max()}, "-infinity"},
+    };
+    for (const auto& [value, shown] : moments) EXPECT_EQ(TableViewerDisplay::formatCell(value, std::nullopt), shown);
     EXPECT_EQ(TableViewerDisplay::formatCell(DbDecimal{"12.5"}, 3), "12.500");
+    EXPECT_EQ(TableViewerDisplay::formatCell(DbDecimal{"0.000000000001"},
+                                             TableViewerDisplay::inferDecimalsFromTypeString("DECIMAL(38,12)")),
+              "0.000000000001");
     EXPECT_EQ(TableViewerDisplay::formatCell(DbValue{2.5}, std::nullopt), dbValueText(DbValue{2.5}));
     EXPECT_EQ(TableViewerDisplay::formatCell(DbValue{}, 2), "");
     EXPECT_EQ(TableViewerDisplay::formatCell(int64_t{9007199254740993}, 0), "9007199254740993");
@@ -53,7 +70,7 @@ TEST(TableViewerDisplayTest, CountsAndCellsReadAsAnAuditorExpects) {
 
 TEST(TableViewerDisplayTest, DecimalsComeFromTheTypeThenTheCallersFields) {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"DECIMAL(18,3)", 3}, {"DECIMAL(38, 12)", 8}, {"DECIMAL", 2}, {"BIGINT", 0}, {"INTEGER", 0},
+        {"DECIMAL(18,3)", 3}, {"DECIMAL(38, 12)", 12}, {"DECIMAL", 2}, {"BIGINT", 0}, {"INTEGER", 0},
         {"INT", 0},           {"DOUBLE", std::nullopt}, {"INTERVAL", std::nullopt}, {"N (12)", std::nullopt},
         {"VARCHAR", std::nullopt}, {"", std::nullopt},
     };

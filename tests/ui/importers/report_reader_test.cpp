@@ -959,6 +959,50 @@ TEST(ReportReader, ThePreviewShowsWhatTheTableWillHold) {
     screen->close();
 }
 
+// Amounts written with a decimal comma and a page number of 1: the field dialog proposes a
+// Number read with the comma for the amount, and a Number (no Boolean that would empty the
+// later pages) for the page; the preview holds the amounts exactly.
+TEST(ReportReader, TheFieldDialogProposesTheDecimalCommaAndNumbersForOnes) {
+    WizardProject project;
+    const std::string path = (project.dir / "donors.txt").string();
+    writeFile(path, paymentsReport({{"027", "KISHI, DANIEL M", "1.499,21", "1"},
+                                    {"028", "BAIN, J MATTHEW", "10.000,00", "2"},
+                                    {"029", "NG, T", "-0,50", "2"}}));
+    ReportReaderScreenInputs inputs;
+    inputs.projectPath = project.path();
+    ReportReaderScreen screen(std::move(inputs), project.worker.get());
+    screen.resize(1100, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    screen.loadPath(path);
+    ReportReaderController& reader = screen.controller();
+    reader.addFilter({LineType::data, 0, "027", MatchType::numeric});
+    reader.applyFilters();
+    ReportTextPane* pane = screen.textPane();
+    struct Proposal {
+        int start, end;
+        const char* name;
+        const char* type;
+        bool comma;
+    };
+    for (const Proposal& p : {Proposal{24, 34, "Amount", "Number", true}, Proposal{36, 37, "Page", "Number", false}}) {
+        SCOPED_TRACE(p.name);
+        dragColumns(pane, 2, p.start, p.end);
+        auto* dialog = waitForDialog<QDialog>("reportFieldDialog");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(child<QComboBox>(dialog, "reportFieldType")->currentText(), p.type);
+        auto* comma = child<QCheckBox>(dialog, "reportFieldDecimalComma");
+        EXPECT_TRUE(comma->isVisible());
+        EXPECT_EQ(comma->isChecked(), p.comma);
+        if (p.comma) shootReport(dialog, "report_field_decimal_comma");
+        QTest::keyClicks(child<QLineEdit>(dialog, "reportFieldName"), p.name);
+        QTest::mouseClick(child<QPushButton>(dialog, "reportDialogSave"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<QDialog>("reportFieldDialog") == nullptr, 5000);
+    }
+    EXPECT_EQ(tableCellsText(screen.previewTable()), "1499.21|1\n10000.00|2\n-0.50|2\n");
+    screen.close();
+}
+
 // The tooltip a heading shows at a point of its section: "" when it shows none.
 QString headingTip(QHeaderView* header, int column, int x) {
     QToolTip::hideText();

@@ -409,6 +409,33 @@ TEST(TableViewerScreen, QuickSortFromTheHeaderMenuOrdersTheWholeTable) {
     dialog->close();
 }
 
+// Each cell shows what the table holds, as DuckDB writes it: every digit of a wide decimal, the
+// infinite dates by name, the fraction of a second, and the time of every date-time of a column,
+// midnight's too.
+TEST(TableViewerScreen, CellsShowWhatTheTableHoldsAsDuckDbWritesIt) {
+    ViewerWindow ui;
+    DuckDbManager::instance().execute(
+        "CREATE TABLE Edges AS SELECT * FROM (VALUES "
+        "(1, 0.000000000001::DECIMAL(38,12), DATE 'infinity', TIMESTAMP '2024-03-05 00:00:00'),"
+        "(2, 123456789.123456789012::DECIMAL(38,12), DATE '-infinity', TIMESTAMP '2024-03-05 10:15:30.25'),"
+        "(3, -1::DECIMAL(38,12), DATE '2024-02-29', TIMESTAMP 'infinity')) t(id, Tiny, Day, Stamp)");
+    auto* dialog = ui::openTableViewer(*ui.window, "Edges");
+    auto* viewer = dialog->viewer();
+    waitLoaded(viewer);
+    auto* model = static_cast<ui::TableViewerModel*>(viewer->grid()->model());
+    ASSERT_EQ(model->rowCount(), 3);
+    const char* const names[] = {"id", "Tiny", "Day", "Stamp"};
+    for (int column = 1; column <= 3; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            const std::string name = names[column];
+            const std::string expected = viewerScalar("SELECT \"" + name + "\"::VARCHAR FROM Edges WHERE id = " +
+                                                      std::to_string(row + 1));
+            EXPECT_EQ(model->displayText(row, column).toStdString(), expected) << name << " row " << row + 1;
+        }
+    }
+    dialog->close();
+}
+
 TEST(TableViewerScreen, TaskDataOpensTheTaskTableOrSaysWhyNot) {
     ViewerWindow ui;
     AnalyticsTask comments("t1", "Comments", "", 0, "Note", {});

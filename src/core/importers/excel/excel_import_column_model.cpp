@@ -137,9 +137,13 @@ ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::siz
 void ExcelImportColumnModel::proposeHeaderRow() { useFirstRowAsHeader = !firstSheetRowIsData(rowsAfterSkip()); }
 
 std::optional<std::string> ExcelImportColumnModel::wholeSheetNote(std::size_t i) const {
+    return wholeSheetNoteOver(i, previewDataRows(), columnNames());
+}
+
+std::optional<std::string> ExcelImportColumnModel::wholeSheetNoteOver(std::size_t i, const RawSheetRows& data,
+                                                                      const std::vector<std::string>& names) const {
     const XlsxColumnProfile* below = profile ? profile->column(i) : nullptr;
     const bool anyBelow = below && below->values > 0;
-    const RawSheetRows data = previewDataRows();
     const int64_t firstRow = static_cast<int64_t>(rows.size() - data.size()) + 1;
     // The values `kind` empties, in the preview and below it, and the first of them.
     const auto missesOf = [&](ColumnType kind, int64_t& count, std::string& where) {
@@ -151,7 +155,9 @@ std::optional<std::string> ExcelImportColumnModel::wholeSheetNote(std::size_t i)
         if (shown.first || !belowFirst) return shown.first;
         return *belowFirst;
     };
-    const std::string name = i < lists_.types.size() ? columnName(i) : "Column " + std::to_string(i + 1);
+    const std::string name = i >= lists_.types.size() ? "Column " + std::to_string(i + 1)
+                             : i < names.size()        ? names[i]
+                                                       : std::string();
     const ColumnType current = columnType(i);
     int64_t misses = 0;
     std::string where;
@@ -174,8 +180,11 @@ std::optional<std::string> ExcelImportColumnModel::wholeSheetNote(std::size_t i)
 
 std::vector<std::string> ExcelImportColumnModel::wholeSheetNotes() const {
     std::vector<std::string> notes;
+    // The rows and names once for every column: a sheet of a thousand columns stays quick.
+    const RawSheetRows data = previewDataRows();
+    const std::vector<std::string> names = columnNames();
     for (std::size_t i = 0; i < lists_.types.size(); ++i) {
-        if (auto note = wholeSheetNote(i)) notes.push_back(std::move(*note));
+        if (auto note = wholeSheetNoteOver(i, data, names)) notes.push_back(std::move(*note));
     }
     return notes;
 }
@@ -274,6 +283,13 @@ std::string ExcelImportColumnModel::columnName(std::size_t i) const {
     if (renames_.isChosen(i)) return renames_.values[i];
     const std::vector<std::string> names = resolvedColumnNames();
     return i < names.size() ? names[i] : std::string();
+}
+
+std::vector<std::string> ExcelImportColumnModel::columnNames() const {
+    std::vector<std::string> names = resolvedColumnNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (renames_.isChosen(i)) names[i] = renames_.values[i];
+    return names;
 }
 
 std::optional<std::string> ExcelImportColumnModel::renameColumn(std::size_t i, const std::string& name) {

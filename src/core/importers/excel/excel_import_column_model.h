@@ -66,6 +66,8 @@ public:
     std::vector<std::string> resolvedColumnNames() const;
     // The name the table gives column i: the user's, else its header's.
     std::string columnName(std::size_t i) const;
+    // Every column's name at once (columnName of each), for loops over a wide sheet.
+    std::vector<std::string> columnNames() const;
     bool isRenamed(std::size_t i) const { return renames_.isChosen(i); }
     // Renames column i (the sheet is still read by its header; the header's own name takes the
     // rename back). Refused, with the reason, for an empty name or one another column has.
@@ -80,6 +82,9 @@ public:
 
 private:
     ColumnType proposedKind(std::size_t i, const RawSheetRows& data);
+    // wholeSheetNote over the preview's data rows and columnNames(), made once by the caller.
+    std::optional<std::string> wholeSheetNoteOver(std::size_t i, const RawSheetRows& data,
+                                                  const std::vector<std::string>& names) const;
 
     ImportColumnSettingLists lists_;
     ColumnChoices<std::string> renames_;
