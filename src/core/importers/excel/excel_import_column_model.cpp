@@ -95,15 +95,28 @@ struct PreviewMisses {
     std::optional<XlsxProfileExample> first;
 };
 
-PreviewMisses previewMisses(const RawSheetRows& data, std::size_t i, ColumnType kind, int64_t firstRow) {
+PreviewMisses previewMisses(const RawSheetRows& data, std::size_t i, ColumnType kind, int64_t firstRow,
+                            bool reshaped = false) {
     PreviewMisses misses;
     for (std::size_t k = 0; k < data.size(); ++k) {
         if (i >= data[k].size()) continue;
         const std::string cell = config_text::trim(data[k][i]);
-        if (cell.empty() || importCellReadsAs(kind, cell)) continue;
+        if (cell.empty()) continue;
+        const bool reads = importCellReadsAs(kind, cell);
+        if (reshaped ? !reads || !numberTextIsReshaped(cell) : reads) continue;
         if (misses.count++ == 0) misses.first = XlsxProfileExample{firstRow + static_cast<int64_t>(k), cell};
     }
     return misses;
+}
+
+// The numbers of column i, in the preview and below it, whose text a number column changes.
+PreviewMisses reshapedNumbers(const RawSheetRows& data, std::size_t i, int64_t firstRow, const XlsxColumnProfile* below) {
+    PreviewMisses shown = previewMisses(data, i, ColumnType::numeric, firstRow, true);
+    if (below && below->reshapedNumbers > 0) {
+        if (shown.count == 0) shown.first = below->firstReshapedNumber;
+        shown.count += below->reshapedNumbers;
+    }
+    return shown;
 }
 
 }  // namespace
@@ -113,6 +126,12 @@ ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::siz
     ColumnType kind = inferImportColumnKind(samples);
     const XlsxColumnProfile* below = profile ? profile->column(i) : nullptr;
     const bool anyBelow = below && below->values > 0;
+    // A column with no name and no value in the whole sheet (the sheet's data start further
+    // right) would be a column of nothing.
+    if (profile && samples.empty() && !anyBelow && importColumnSamples(rowsAfterSkip(), i).empty()) {
+        previewKinds_[i] = ColumnType::ignore;
+        return ColumnType::ignore;
+    }
     // A column whose values all lie below the preview takes the first type that keeps them.
     if (samples.empty() && anyBelow) {
         kind = below->notNumbers == 0 ? ColumnType::numeric
@@ -125,6 +144,7 @@ ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::siz
     const auto keepsEvery = [&](ColumnType candidate) {
         int64_t belowMisses = 0;
         if (anyBelow) wholeSheetMiss(*below, candidate, belowMisses);
+        if (candidate == ColumnType::numeric && reshapedNumbers(data, i, firstRow, below).count > 0) return false;
         return belowMisses == 0 && previewMisses(data, i, candidate, firstRow).count == 0;
     };
     if (kind != ColumnType::stringType && !keepsEvery(kind) && kind != ColumnType::numeric &&
@@ -134,7 +154,45 @@ ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::siz
     return keepsEvery(kind) ? kind : ColumnType::stringType;
 }
 
-void ExcelImportColumnModel::proposeHeaderRow() { useFirstRowAsHeader = !firstSheetRowIsData(rowsAfterSkip()); }
+void ExcelImportColumnModel::proposeRowsToSkip() {
+    RawSheetRows start = rows;
+    if (aclProjectTable) {
+        auto first = std::find_if(start.begin(), start.end(), [](const auto& row) { return !isBlankRow(row); });
+        start.erase(start.begin(), first);
+    }
+    const auto valuesIn = [](const std::vector<std::string>& row) {
+        return static_cast<std::size_t>(
+            std::count_if(row.begin(), row.end(), [](const std::string& cell) { return !config_text::isBlank(cell); }));
+    };
+    std::size_t widest = 0;
+    for (const auto& row : start) widest = std::max(widest, valuesIn(row));
+    std::size_t skip = 0;
+    for (; skip < start.size(); ++skip) {
+        const std::size_t values = valuesIn(start[skip]);
+        if (values == 0) continue;
+        if (widest < 3 || 2 * values >= widest) break;
+        // A title is text: a row that holds a number, a date or a true/false value is a record.
+        const bool record = std::any_of(start[skip].begin(), start[skip].end(), [](const std::string& raw) {
+            const std::string cell = config_text::trim(raw);
+            return !cell.empty() && (importCellReadsAs(ColumnType::numeric, cell) || importCellReadsAs(ColumnType::date, cell) ||
+                                     importCellReadsAs(ColumnType::dateTime, cell) || cell == "TRUE" || cell == "FALSE");
+        });
+        if (record) break;
+    }
+    if (skip == start.size()) skip = 0;
+    proposedSkip_ = static_cast<int>(skip);
+    ignoreRowsText = std::to_string(skip);
+}
+
+void ExcelImportColumnModel::proposeHeaderRow() {
+    headerReason_ = firstSheetRowDataReason(rowsAfterSkip());
+    useFirstRowAsHeader = !headerReason_;
+}
+
+std::optional<std::string> ExcelImportColumnModel::headerNote() const {
+    if (useFirstRowAsHeader || !headerReason_) return std::nullopt;
+    return "First line read as data: " + *headerReason_ + ".";
+}
 
 std::optional<std::string> ExcelImportColumnModel::wholeSheetNote(std::size_t i) const {
     const XlsxColumnProfile* below = profile ? profile->column(i) : nullptr;
@@ -160,10 +218,22 @@ std::optional<std::string> ExcelImportColumnModel::wholeSheetNote(std::size_t i)
         if (misses > 0)
             return name + ": " + std::to_string(misses) + " value" + (misses == 1 ? "" : "s") + where + " will be empty as " +
                    importColumnKindLabel(current) + exampleText(first);
+        const PreviewMisses reshaped =
+            current == ColumnType::numeric ? reshapedNumbers(data, i, firstRow, below) : PreviewMisses{};
+        if (reshaped.count > 0)
+            return name + ": " + std::to_string(reshaped.count) + " value" + (reshaped.count == 1 ? "" : "s") +
+                   " will lose a leading zero or a trailing point as Numeric" + exampleText(reshaped.first);
     }
     const ColumnType proposed = i < previewKinds_.size() ? previewKinds_[i] : current;
     if (current == ColumnType::stringType && proposed != current && !columnTypeUserSet(i)) {
-        const auto first = missesOf(proposed, misses, where);
+        auto first = missesOf(proposed, misses, where);
+        if (misses == 0 && proposed == ColumnType::numeric) {
+            const PreviewMisses reshaped = reshapedNumbers(data, i, firstRow, below);
+            if (reshaped.count > 0)
+                return name + ": " + std::to_string(reshaped.count) + " value" + (reshaped.count == 1 ? "" : "s") +
+                       " would lose a leading zero or a trailing point as Numeric" + exampleText(reshaped.first) +
+                       "; String keeps every value";
+        }
         if (misses == 0) return std::nullopt;
         return name + ": " + std::to_string(misses) + (misses == 1 ? " value" : " values") + where +
                (misses == 1 ? " is not " : " are not ") + importColumnKindLabel(proposed) + exampleText(first) +
@@ -174,6 +244,10 @@ std::optional<std::string> ExcelImportColumnModel::wholeSheetNote(std::size_t i)
 
 std::vector<std::string> ExcelImportColumnModel::wholeSheetNotes() const {
     std::vector<std::string> notes;
+    if (proposedSkip_ > 0 && ignoreFirstRows() == proposedSkip_)
+        notes.push_back("Lines 1-" + std::to_string(proposedSkip_) +
+                        " ignored: blank or title lines above the table (change \"Ignore lines\" to read them).");
+    if (auto header = headerNote()) notes.push_back(std::move(*header));
     for (std::size_t i = 0; i < lists_.types.size(); ++i) {
         if (auto note = wholeSheetNote(i)) notes.push_back(std::move(*note));
     }

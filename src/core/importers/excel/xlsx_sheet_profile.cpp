@@ -33,6 +33,7 @@ void addMisses(int64_t& count, std::optional<XlsxProfileExample>& first, int64_t
 void addLaterRows(XlsxColumnProfile& tally, XlsxColumnProfile& later) {
     tally.values += later.values;
     addMisses(tally.notNumbers, tally.firstNotNumber, later.notNumbers, later.firstNotNumber);
+    addMisses(tally.reshapedNumbers, tally.firstReshapedNumber, later.reshapedNumbers, later.firstReshapedNumber);
     addMisses(tally.notDates, tally.firstNotDate, later.notDates, later.firstNotDate);
     addMisses(tally.notDateTimes, tally.firstNotDateTime, later.notDateTimes, later.firstNotDateTime);
     // The decimals a number needs do not depend on the numbers before it.
@@ -79,6 +80,7 @@ void XlsxSheetProfile::count(int column, int64_t sheetRow, std::string_view raw)
     ++tally.values;
     if (decimalCellValue(text, kMostDecimals)) {
         tally.maxDecimals = decimalsKeepingNumber(text, tally.maxDecimals);
+        if (numberTextIsReshaped(text)) noteMiss(tally.reshapedNumbers, tally.firstReshapedNumber, sheetRow, text);
     } else {
         noteMiss(tally.notNumbers, tally.firstNotNumber, sheetRow, text);
     }
@@ -128,6 +130,13 @@ XlsxSheetProfile XlsxSheetProfile::read(const std::string& path, const std::stri
     if (!counting.filling().cells.empty()) counting.post();
     counting.finish();
     return profile;
+}
+
+bool numberTextIsReshaped(std::string_view text) {
+    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const auto digit = [&text](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    if (digit(i) && text[i] == '0' && digit(i + 1)) return true;
+    return text.size() >= 2 && text.back() == '.' && digit(text.size() - 2);
 }
 
 int decimalsKeepingNumber(std::string_view text, int atLeast) {

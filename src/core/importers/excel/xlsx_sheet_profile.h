@@ -24,8 +24,16 @@ struct XlsxColumnProfile {
     std::optional<XlsxProfileExample> firstNotNumber;
     std::optional<XlsxProfileExample> firstNotDate;
     std::optional<XlsxProfileExample> firstNotDateTime;
-    int maxDecimals = 0;  // of the cells that are numbers, at most 8
+    int maxDecimals = 0;  // of the cells that are numbers, at most 18
+    // Numbers written in a form a number column does not keep ("026413833657", "1."): text
+    // whose digits the table would change.
+    int64_t reshapedNumbers = 0;
+    std::optional<XlsxProfileExample> firstReshapedNumber;
 };
+
+// Whether `text`, which reads as a number, is written in a form its number would not give back:
+// a leading zero before a digit ("0264", "-01") or a trailing point ("1.").
+bool numberTextIsReshaped(std::string_view text);
 
 // One pass over a whole worksheet, for what a preview of its first rows cannot tell: how wide
 // the sheet is and what the rows below the preview hold per column. Memory is bounded by a row

@@ -83,12 +83,19 @@ std::optional<std::string> XlsxSheetReader::serialToIsoText(double serial, XlsxC
     }
     // Day 0 is 1899-12-30 (1904-01-01 in the 1904 system): days before 1970-01-01.
     const long long epochOffset = date1904 ? 24107 : 25569;
-    const CivilDate civil = civilFromDays(days - epochOffset);
-    appendPaddedNumber(out, static_cast<long long>(civil.year), 4);
-    out += '-';
-    appendPaddedNumber(out, civil.month, 2);
-    out += '-';
-    appendPaddedNumber(out, civil.day, 2);
+    // The 1900 system counts a 29 February 1900 (day 60): the days before it show one day later
+    // than their count, and day 60 itself shows as that date, which no calendar holds.
+    const bool beforeLeapDay = !date1904 && days >= 1 && days <= 60;
+    if (beforeLeapDay && days == 60) {
+        out = "1900-02-29";
+    } else {
+        const CivilDate civil = civilFromDays(days - epochOffset + (beforeLeapDay ? 1 : 0));
+        appendPaddedNumber(out, static_cast<long long>(civil.year), 4);
+        out += '-';
+        appendPaddedNumber(out, civil.month, 2);
+        out += '-';
+        appendPaddedNumber(out, civil.day, 2);
+    }
     if (kind == XlsxCellStyles::Kind::date && msOfDay == 0) return out;
     out += ' ';
     appendTime(seconds / 3600);
@@ -164,7 +171,8 @@ void XlsxSheetReader::streamWithGeneralReader(const XlsxArchive& archive, const 
              }
          },
          [&](std::string_view data) {
-             if (inValue || inInlineText) check(rows.appendText(data));
+             if (inInlineText) check(rows.appendInlineText(data));
+             else if (inValue) check(rows.appendText(data));
          }});
     self = &reader;
     reader.partName = sheetPath;
