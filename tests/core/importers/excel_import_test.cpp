@@ -961,6 +961,41 @@ TEST_F(ExcelWholeSheet, CellsReadAsTheWorkbookShowsThem) {
     EXPECT_EQ(conversionCheckSummary(check), "1 value did not convert:\nWhen: 1 became empty (row 2 \"1900-02-29 12:00:00\")");
 }
 
+// Serial numbers in a Date or Date-time column, under the serial layout or one that does not
+// read them, are days of the workbook's own date system, in the preview and in the table.
+TEST_F(ExcelWholeSheet, SerialNumbersCountInTheWorkbooksDateSystem) {
+    struct Case {
+        bool system1904;
+        const char* type;
+        const char* format;
+        const char* serial;
+        const char* shown;  // as the workbook shows the serial under a date format
+    };
+    const std::vector<Case> cases = {
+        {true, "date", "excel_serial", "42824", "2021-03-31"},
+        {false, "date", "excel_serial", "42824", "2017-03-30"},
+        {false, "date", "excel_serial", "1", "1900-01-01"},
+        {true, "date", "us_mdy_slash", "42824", "2021-03-31"},
+        {true, "datetime", "", "42824.5", "2021-03-31 12:00:00"},
+        {false, "datetime", "", "59.25", "1900-02-28 06:00:00"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.serial) + (k.system1904 ? " in 1904" : " in 1900") + " as " + k.type + " " + k.format);
+        XlsxTestWriter writer;
+        writer.sheet({"Ledger", sheetRow(1, str("A1", "When")) + sheetRow(2, num("A2", k.serial))});
+        if (k.system1904) writer.date1904();
+        writer.write(path_);
+        ExcelImportColumnModel model = modelOf(path_);
+        const bool date = std::string(k.type) == "date";
+        model.onColumnTypeChanged(0, date ? ImportColumnKind::date : ImportColumnKind::dateTime);
+        if (date && *k.format) model.onDateFormatChanged(0, TextDateFormat::fromStorageId(k.format).value());
+        EXPECT_EQ(model.previewRowsAsImported().at(0).at(0), k.shown);
+        const ConversionCheck check = importAsProposed(model, "shown");
+        EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
+        EXPECT_EQ(rows("SELECT CAST(\"When\" AS VARCHAR) FROM shown"), std::string(k.shown) + "\n");
+    }
+}
+
 // Where the table starts, whether its first line names it and which columns it has, as the
 // wizard proposes them over sheets laid out as people lay them out; each proposal is said, and
 // the import holds every value the sheet shows below the lines it ignores.

@@ -107,7 +107,9 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     std::vector<std::string_view> byColumn(static_cast<std::size_t>(width));
     std::vector<XlsxValueKind> kindByColumn(static_cast<std::size_t>(width));
     std::vector<std::string_view> cells(columns.size());
-    std::vector<std::string> durations(columns.size());
+    std::vector<std::string> durations(columns.size());  // cells read as the workbook shows them
+    std::vector<char> dated(columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k) dated[k] = columns[k].typeKey == "date" || columns[k].typeKey == "datetime";
     const std::vector<std::string_view> blank(columns.size());
     // The sheet's width: the rightmost cell with a value (or a header) of the rows read, the
     // skipped ones left out; a cell without text is no column.
@@ -176,11 +178,16 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                     for (std::size_t k = 0; k < positions.size(); ++k) {
                                         const std::size_t at = (*places)[positions[k]];
                                         cells[k] = byColumn[at];
-                                        if (kindByColumn[at] != XlsxValueKind::time || cells[k].empty() ||
-                                            columns[k].typeKey != "datetime")
-                                            continue;
-                                        if (auto dateTime = durationAsDateTime(cells[k], index.date1904)) {
-                                            durations[k] = std::move(*dateTime);
+                                        if (!dated[k] || cells[k].empty()) continue;
+                                        std::optional<std::string> shown;
+                                        if (kindByColumn[at] != XlsxValueKind::time)
+                                            shown = XlsxSheetReader::serialAsShown(cells[k], columns[k].typeKey == "date",
+                                                                                   columns[k].dateFormatId,
+                                                                                   columns[k].dateTimeFormatId, index.date1904);
+                                        else if (columns[k].typeKey == "datetime")
+                                            shown = durationAsDateTime(cells[k], index.date1904);
+                                        if (shown) {
+                                            durations[k] = std::move(*shown);
                                             cells[k] = durations[k];
                                         }
                                     }

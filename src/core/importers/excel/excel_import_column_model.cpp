@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/import_cell_values.h"
 #include "core/sql_generators/csv_source_shape.h"
 #include "core/importers/import_column_names.h"
@@ -45,6 +46,24 @@ std::vector<std::string> ExcelImportColumnModel::previewColumnHeaders() const {
 
 RawSheetRows ExcelImportColumnModel::previewDataRows() const {
     return previewDataRowsForRaw(rowsAfterSkip(), useFirstRowAsHeader);
+}
+
+RawSheetRows ExcelImportColumnModel::previewRowsAsImported() const {
+    RawSheetRows data = previewDataRows();
+    if (!profile) return data;
+    for (std::size_t i = 0; i < lists_.types.size(); ++i) {
+        const ColumnType type = columnType(i);
+        if (type != ColumnType::date && type != ColumnType::dateTime) continue;
+        const std::string dateFormat = resolvedDateFormat(i).storageId();
+        const std::string dateTimeFormat = resolvedDateTimeFormat(i).storageId();
+        for (auto& row : data) {
+            if (i >= row.size()) continue;
+            if (auto shown = XlsxSheetReader::serialAsShown(config_text::trim(row[i]), type == ColumnType::date, dateFormat,
+                                                            dateTimeFormat, profile->date1904))
+                row[i] = std::move(*shown);
+        }
+    }
+    return data;
 }
 
 void ExcelImportColumnModel::syncColumnTypes() {

@@ -32,6 +32,9 @@ public:
     RawSheetRows rowsAfterSkip() const;
     std::vector<std::string> previewColumnHeaders() const;
     RawSheetRows previewDataRows() const;
+    // The preview's rows as the import reads them: serial numbers in Date and Date-time columns
+    // as days of the workbook's date system (known once the whole sheet is read).
+    RawSheetRows previewRowsAsImported() const;
 
     void syncColumnTypes();
     void rebuildFormatCaches();

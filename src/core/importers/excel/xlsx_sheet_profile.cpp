@@ -98,6 +98,7 @@ XlsxSheetProfile XlsxSheetProfile::read(const std::string& path, const std::stri
     const std::vector<std::string> shared =
         readSharedStrings(archive, index.sharedStringsPath, std::numeric_limits<long long>::max());
     XlsxSheetProfile profile;
+    profile.date1904 = index.date1904;
     OrderedBlockPool<XlsxProfileBlock> counting(
         importTypingThreads(), 3, [](XlsxProfileBlock& block) { block.count(); },
         [&profile](XlsxProfileBlock& block) {

@@ -42,6 +42,7 @@ struct XlsxSheetProfile {
     int width = 0;                 // the rightmost cell of any row, plus one
     int64_t lastRow = 0;           // the sheet's last row with a value (1-based), 0 for none
     int64_t previewLastRow = 0;    // the last sheet row the preview holds (1-based)
+    bool date1904 = false;         // the workbook's date system
     std::vector<XlsxColumnProfile> columns;  // rows after previewLastRow
 
     // Streams `sheetName` of the workbook; the preview is the first `previewRowElements` rows

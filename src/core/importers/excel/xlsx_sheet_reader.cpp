@@ -10,6 +10,7 @@
 #include "core/importers/excel/xlsx_row_assembler.h"
 #include "core/importers/excel/xlsx_sheet_piece_scan.h"
 #include "core/importers/excel/xml_event_reader.h"
+#include "core/sql_utils/duckdb_date_formats.h"
 #include "core/utils/civil_date.h"
 
 namespace fernhollow {
@@ -100,6 +101,22 @@ std::optional<std::string> XlsxSheetReader::serialToIsoText(double serial, XlsxC
     out += ' ';
     appendTime(seconds / 3600);
     return out;
+}
+
+std::optional<std::string> XlsxSheetReader::serialAsShown(std::string_view text, bool date, const std::string& dateFormatId,
+                                                          const std::string& dateTimeFormatId, bool date1904) {
+    // Most cells are no plain number: nothing to parse twice.
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos) return std::nullopt;
+    if (date) {
+        const auto format = TextDateFormat::fromStorageId(dateFormatId);
+        if (format && *format != TextDateFormat::excelSerial && parseTextToIsoDate(text, *format)) return std::nullopt;
+    } else if (const auto format = TextDateTimeFormat::fromStorageId(dateTimeFormatId)) {
+        if (parseTextToIsoDateTime(text, *format)) return std::nullopt;
+    }
+    const auto serial = parseFloatingPointText(text);
+    if (!serial || !(*serial >= 1 && *serial < 1000000)) return std::nullopt;
+    return serialToIsoText(date ? std::floor(*serial) : *serial, date ? XlsxCellStyles::Kind::date : XlsxCellStyles::Kind::dateTime,
+                           date1904);
 }
 
 void XlsxSheetReader::stream(const XlsxArchive& archive, const std::string& sheetPath, const XlsxCellStyles& styles,
