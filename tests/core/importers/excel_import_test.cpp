@@ -1045,7 +1045,15 @@ TEST_F(ExcelWholeSheet, TheTopOfTheSheetIsProposedAndSaid) {
                                           sheetRow(3, str("A3", "EEE")) + sheetRow(4, str("A4", "E")),
          0, false, {K::stringType}, "EEE\nEEEE\nEEE\nE\n", "\"EEE\" (column 1) recurs below it"},
         {"a tax id with a leading zero below the preview stays text", taxIds.first, 0, true, {K::stringType}, taxIds.second,
-         "Tax_id: 1 value would lose a leading zero or a trailing point as Numeric (row 53 \"026413833657\")"},
+         "Tax_id: 1 value below row 50 would lose a leading zero or a trailing point as Numeric (row 53 \"026413833657\")"},
+        {"ids of twenty digits", sheetRow(1, str("A1", "Id")) + sheetRow(2, str("A2", "12345678901234567890")) +
+                                     sheetRow(3, str("A3", "98765432109876543210")),
+         0, true, {K::stringType}, "12345678901234567890\n98765432109876543210\n",
+         "Id: 2 values would have more digits than Numeric holds (row 2 \"12345678901234567890\"); String keeps every value"},
+        {"a value of more decimals than a number column keeps",
+         sheetRow(1, str("A1", "Rate")) + sheetRow(2, num("A2", "0.5")) + sheetRow(3, num("A3", "1.5E-25")),
+         0, true, {K::stringType}, "0.5\n1.5E-25\n",
+         "Rate: 1 value would be rounded: they need more than 18 decimals (row 3 \"1.5E-25\"); String keeps every value"},
         {"an outline number with its point", sheetRow(1, str("A1", "Outline")) +
                                                  sheetRow(2, R"(<c r="A2" t="inlineStr"><v>1.0</v><is><t>1.</t></is></c>)") +
                                                  sheetRow(3, str("A3", "2")),
@@ -1058,6 +1066,20 @@ TEST_F(ExcelWholeSheet, TheTopOfTheSheetIsProposedAndSaid) {
         EXPECT_EQ(model.ignoreFirstRows(), k.skip);
         expectProposedImport(model, k.header, k.types, k.note, k.table);
     }
+    // Fewer decimals or digits than the values need, chosen by hand, are said before the import
+    // as the import then counts them.
+    XlsxTestWriter()
+        .sheet({"Ledger", sheetRow(1, str("A1", "Amount") + str("B1", "Id")) +
+                              sheetRow(2, num("A2", "1.125") + str("B2", "12345678901234567890")) +
+                              sheetRow(3, num("A3", "2.5") + str("B3", "7"))})
+        .write(path_);
+    ExcelImportColumnModel model = proposedModelOf(path_);
+    model.onDecimalsChanged(0, 1);
+    model.onColumnTypeChanged(1, ImportColumnKind::numeric);
+    EXPECT_EQ(notesOf(model), "Amount: 1 value will be rounded to 1 decimals (row 2 \"1.125\")\n"
+                              "Id: 1 value will be empty as Numeric with 0 decimals, which holds fewer digits (row 2 \"12345678901234567890\")\n");
+    EXPECT_EQ(conversionCheckSummary(importAsProposed(model, "chosen")),
+              "2 values did not convert:\nAmount: 1 was rounded (row 2 \"1.125\")\nId: 1 became empty (row 2 \"12345678901234567890\")");
 }
 
 TEST_F(ExcelWholeSheet, ReadXlsxReadsTheSheetInSql) {

@@ -128,14 +128,58 @@ PreviewMisses previewMisses(const RawSheetRows& data, std::size_t i, ColumnType 
     return misses;
 }
 
-// The numbers of column i, in the preview and below it, whose text a number column changes.
-PreviewMisses reshapedNumbers(const RawSheetRows& data, std::size_t i, int64_t firstRow, const XlsxColumnProfile* below) {
-    PreviewMisses shown = previewMisses(data, i, ColumnType::numeric, firstRow, true);
-    if (below && below->reshapedNumbers > 0) {
-        if (shown.count == 0) shown.first = below->firstReshapedNumber;
-        shown.count += below->reshapedNumbers;
+// What a Numeric column of `decimals` decimals does to the numbers of column i, in the preview
+// and below it: numbers whose text it changes ("0264", "1."), numbers past its digits (empty),
+// numbers rounded, and numbers past the 18 decimals any number column keeps.
+struct NumberLosses {
+    PreviewMisses reshaped, tooWide, rounded, beyond;
+};
+
+NumberLosses numberLosses(const RawSheetRows& data, std::size_t i, int decimals, int64_t firstRow,
+                          const XlsxColumnProfile* below) {
+    NumberLosses losses;
+    const long long integerRoom = csvDecimalDigits(decimals) - decimals;
+    const auto note = [](PreviewMisses& misses, int64_t row, const std::string& cell) {
+        if (misses.count++ == 0) misses.first = XlsxProfileExample{row, cell};
+    };
+    for (std::size_t k = 0; k < data.size(); ++k) {
+        if (i >= data[k].size()) continue;
+        const std::string cell = config_text::trim(data[k][i]);
+        if (cell.empty() || !decimalCellValue(cell, kMostCsvDecimals)) continue;
+        const auto digits = numberTextDigits(cell);
+        if (!digits) continue;
+        const int64_t row = firstRow + static_cast<int64_t>(k);
+        if (numberTextIsReshaped(cell)) note(losses.reshaped, row, cell);
+        if (digits->integerDigits > integerRoom) note(losses.tooWide, row, cell);
+        else if (digits->decimals > decimals) note(losses.rounded, row, cell);
+        if (digits->decimals > kMostCsvDecimals) note(losses.beyond, row, cell);
     }
-    return shown;
+    if (!below) return losses;
+    const auto add = [](PreviewMisses& misses, int64_t count, const std::optional<XlsxProfileExample>& example) {
+        if (count == 0) return;
+        if (misses.count == 0) misses.first = example;
+        misses.count += count;
+    };
+    add(losses.reshaped, below->reshapedNumbers, below->firstReshapedNumber);
+    int64_t wide = 0, rounded = 0;
+    for (std::size_t d = static_cast<std::size_t>(std::max(0LL, integerRoom + 1)); d < below->byIntegerDigits.size(); ++d)
+        wide += below->byIntegerDigits[d];
+    for (std::size_t d = static_cast<std::size_t>(decimals) + 1; d < below->byDecimals.size(); ++d) rounded += below->byDecimals[d];
+    add(losses.tooWide, wide, below->widestNumber);
+    add(losses.rounded, rounded, below->firstBeyondDecimals);
+    add(losses.beyond, below->byDecimals.back(), below->firstBeyondDecimals);
+    return losses;
+}
+
+// The decimals column i's numbers need, at most 18.
+int neededDecimals(const RawSheetRows& data, std::size_t i, const XlsxColumnProfile* below) {
+    int decimals = below ? below->maxDecimals : 0;
+    for (const std::string& sample : importColumnSamples(data, i)) {
+        if (!decimalCellValue(sample, kMostCsvDecimals)) continue;
+        if (const auto digits = numberTextDigits(sample))
+            decimals = std::max(decimals, static_cast<int>(std::min<long long>(digits->decimals, kMostCsvDecimals)));
+    }
+    return decimals;
 }
 
 }  // namespace
@@ -163,7 +207,10 @@ ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::siz
     const auto keepsEvery = [&](ColumnType candidate) {
         int64_t belowMisses = 0;
         if (anyBelow) wholeSheetMiss(*below, candidate, belowMisses);
-        if (candidate == ColumnType::numeric && reshapedNumbers(data, i, firstRow, below).count > 0) return false;
+        if (candidate == ColumnType::numeric) {
+            const NumberLosses losses = numberLosses(data, i, neededDecimals(data, i, below), firstRow, below);
+            if (losses.reshaped.count > 0 || losses.tooWide.count > 0 || losses.beyond.count > 0) return false;
+        }
         return belowMisses == 0 && previewMisses(data, i, candidate, firstRow).count == 0;
     };
     if (kind != ColumnType::stringType && !keepsEvery(kind) && kind != ColumnType::numeric &&
@@ -232,26 +279,45 @@ std::optional<std::string> ExcelImportColumnModel::wholeSheetNote(std::size_t i)
     const ColumnType current = columnType(i);
     int64_t misses = 0;
     std::string where;
+    // "<n> values[ below row r] will <what> (row r "text")", one part per way values change.
+    std::vector<std::string> parts;
+    const auto part = [&](const PreviewMisses& changed, const char* verb, const std::string& what) {
+        if (changed.count == 0) return;
+        const bool belowOnly = profile && (!changed.first || changed.first->row > profile->previewLastRow);
+        parts.push_back(std::to_string(changed.count) + (changed.count == 1 ? " value" : " values") +
+                        (belowOnly ? " below row " + std::to_string(profile->previewLastRow) : "") + " " + verb + " " +
+                        what + exampleText(changed.first));
+    };
+    const auto joined = [&](const std::string& tail) {
+        std::string text = name + ": ";
+        for (std::size_t k = 0; k < parts.size(); ++k) text += (k ? "; " : "") + parts[k];
+        return text + tail;
+    };
     if (current != ColumnType::stringType && current != ColumnType::ignore) {
         const auto first = missesOf(current, misses, where);
         if (misses > 0)
-            return name + ": " + std::to_string(misses) + " value" + (misses == 1 ? "" : "s") + where + " will be empty as " +
-                   importColumnKindLabel(current) + exampleText(first);
-        const PreviewMisses reshaped =
-            current == ColumnType::numeric ? reshapedNumbers(data, i, firstRow, below) : PreviewMisses{};
-        if (reshaped.count > 0)
-            return name + ": " + std::to_string(reshaped.count) + " value" + (reshaped.count == 1 ? "" : "s") +
-                   " will lose a leading zero or a trailing point as Numeric" + exampleText(reshaped.first);
+            parts.push_back(std::to_string(misses) + " value" + (misses == 1 ? "" : "s") + where + " will be empty as " +
+                            importColumnKindLabel(current) + exampleText(first));
+        if (current == ColumnType::numeric) {
+            const int decimals = resolvedDecimals(i);
+            const NumberLosses losses = numberLosses(data, i, decimals, firstRow, below);
+            part(losses.reshaped, "will", "lose a leading zero or a trailing point as Numeric");
+            part(losses.tooWide, "will", "be empty as Numeric with " + std::to_string(decimals) +
+                                              " decimals, which holds fewer digits");
+            part(losses.rounded, "will", "be rounded to " + std::to_string(decimals) + " decimals");
+        }
+        if (!parts.empty()) return joined("");
     }
     const ColumnType proposed = i < previewKinds_.size() ? previewKinds_[i] : current;
     if (current == ColumnType::stringType && proposed != current && !columnTypeUserSet(i)) {
         auto first = missesOf(proposed, misses, where);
         if (misses == 0 && proposed == ColumnType::numeric) {
-            const PreviewMisses reshaped = reshapedNumbers(data, i, firstRow, below);
-            if (reshaped.count > 0)
-                return name + ": " + std::to_string(reshaped.count) + " value" + (reshaped.count == 1 ? "" : "s") +
-                       " would lose a leading zero or a trailing point as Numeric" + exampleText(reshaped.first) +
-                       "; String keeps every value";
+            const int decimals = neededDecimals(data, i, below);
+            const NumberLosses losses = numberLosses(data, i, decimals, firstRow, below);
+            part(losses.reshaped, "would", "lose a leading zero or a trailing point as Numeric");
+            part(losses.tooWide, "would", "have more digits than Numeric holds");
+            part(losses.beyond, "would", "be rounded: they need more than " + std::to_string(kMostCsvDecimals) + " decimals");
+            if (!parts.empty()) return joined("; String keeps every value");
         }
         if (misses == 0) return std::nullopt;
         return name + ": " + std::to_string(misses) + (misses == 1 ? " value" : " values") + where +

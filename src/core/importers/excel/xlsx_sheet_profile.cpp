@@ -38,6 +38,13 @@ void addLaterRows(XlsxColumnProfile& tally, XlsxColumnProfile& later) {
     addMisses(tally.notDateTimes, tally.firstNotDateTime, later.notDateTimes, later.firstNotDateTime);
     // The decimals a number needs do not depend on the numbers before it.
     tally.maxDecimals = std::max(tally.maxDecimals, later.maxDecimals);
+    for (std::size_t d = 0; d < tally.byDecimals.size(); ++d) tally.byDecimals[d] += later.byDecimals[d];
+    for (std::size_t d = 0; d < tally.byIntegerDigits.size(); ++d) tally.byIntegerDigits[d] += later.byIntegerDigits[d];
+    if (!tally.firstBeyondDecimals) tally.firstBeyondDecimals = std::move(later.firstBeyondDecimals);
+    if (later.maxIntegerDigits > tally.maxIntegerDigits) {
+        tally.maxIntegerDigits = later.maxIntegerDigits;
+        tally.widestNumber = std::move(later.widestNumber);
+    }
 }
 
 // Cells below the preview, tallied on a thread of their own: telling numbers, dates and
@@ -79,7 +86,17 @@ void XlsxSheetProfile::count(int column, int64_t sheetRow, std::string_view raw)
     XlsxColumnProfile& tally = columns[static_cast<std::size_t>(column)];
     ++tally.values;
     if (decimalCellValue(text, kMostDecimals)) {
-        tally.maxDecimals = decimalsKeepingNumber(text, tally.maxDecimals);
+        const NumberTextDigits digits = numberTextDigits(text).value_or(NumberTextDigits{});
+        const auto needed = static_cast<int>(std::min<long long>(digits.decimals, kMostDecimals + 1));
+        const auto integer = static_cast<int>(std::min<long long>(digits.integerDigits, 38));
+        tally.maxDecimals = std::max(tally.maxDecimals, std::min(needed, kMostDecimals));
+        ++tally.byDecimals[static_cast<std::size_t>(needed)];
+        ++tally.byIntegerDigits[static_cast<std::size_t>(integer)];
+        if (needed > kMostDecimals && !tally.firstBeyondDecimals) tally.firstBeyondDecimals = XlsxProfileExample{sheetRow, text};
+        if (integer > tally.maxIntegerDigits) {
+            tally.maxIntegerDigits = integer;
+            tally.widestNumber = XlsxProfileExample{sheetRow, text};
+        }
         if (numberTextIsReshaped(text)) noteMiss(tally.reshapedNumbers, tally.firstReshapedNumber, sheetRow, text);
     } else {
         noteMiss(tally.notNumbers, tally.firstNotNumber, sheetRow, text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,13 @@ struct XlsxColumnProfile {
     std::optional<XlsxProfileExample> firstNotDate;
     std::optional<XlsxProfileExample> firstNotDateTime;
     int maxDecimals = 0;  // of the cells that are numbers, at most 18
+    // Numbers by the decimals they need (the last counts those of more than 18, which no number
+    // column keeps) and by the digits before their point (the last counts 38 and more).
+    std::array<int64_t, 20> byDecimals{};
+    std::array<int64_t, 39> byIntegerDigits{};
+    std::optional<XlsxProfileExample> firstBeyondDecimals;
+    std::optional<XlsxProfileExample> widestNumber;  // the first of the most integer digits
+    int maxIntegerDigits = 0;
     // Numbers written in a form a number column does not keep ("026413833657", "1."): text
     // whose digits the table would change.
     int64_t reshapedNumbers = 0;
