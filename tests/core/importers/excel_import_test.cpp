@@ -881,7 +881,7 @@ TEST_F(ExcelWholeSheet, TheFirstRowAndTextAmongNumbersKeepTheirValues) {
 }
 
 // A time or duration cell in a Date-time column is its serial in the workbook's date system, as
-// Python counts it from that system's day 0.
+// Python counts it from that system's day 0, in the table and in the wizard's preview and notes.
 TEST_F(ExcelWholeSheet, ADurationInADateTimeColumnIsItsSerial) {
     const std::string styles =
         R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
@@ -907,6 +907,13 @@ TEST_F(ExcelWholeSheet, ADurationInADateTimeColumnIsItsSerial) {
         std::string expected;
         for (const std::string& line : pythonReading(program, serials)) expected += line + "\n";
         EXPECT_EQ(rows("SELECT * FROM took ORDER BY rowid"), expected);
+        // The wizard shows and announces the same: no value is said to be emptied.
+        ExcelImportColumnModel model = modelOf(path_);
+        model.onColumnTypeChanged(0, ImportColumnKind::dateTime);
+        EXPECT_EQ(notesOf(model), "");
+        std::string shown;
+        for (const auto& row : model.previewRowsAsImported()) shown += row.at(0) + "\n";
+        EXPECT_EQ(shown, expected);
     }
 }
 

@@ -45,26 +45,6 @@ void recordProvenance(DuckDbManager& manager, const ExcelImportConfig& config, c
     }
 }
 
-// A time or duration cell as the reader shows it ("15:10:10", "255:10:10.250") in a Date-time
-// column: its serial is the value, a date-time in the workbook's date system.
-std::optional<std::string> durationAsDateTime(std::string_view text, bool date1904) {
-    long long parts[3] = {0, 0, 0};
-    std::size_t i = 0;
-    for (int p = 0; p < 3; ++p) {
-        const std::size_t start = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 9) parts[p] = parts[p] * 10 + (text[i++] - '0');
-        if (i == start || (p < 2 && (i >= text.size() || text[i++] != ':'))) return std::nullopt;
-    }
-    long long ms = 0;
-    if (i < text.size()) {
-        if (text[i++] != '.') return std::nullopt;
-        for (int digits = 0; digits < 3; ++digits) ms = ms * 10 + (i < text.size() && text[i] >= '0' && text[i] <= '9' ? text[i++] - '0' : 0);
-        if (i != text.size()) return std::nullopt;
-    }
-    const double serial = static_cast<double>(((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 1000 + ms) / 86400000.0;
-    return XlsxSheetReader::serialToIsoText(serial, XlsxCellStyles::Kind::dateTime, date1904);
-}
-
 }  // namespace
 
 int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, const ExcelImportConfig& config,
@@ -179,13 +159,9 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                         const std::size_t at = (*places)[positions[k]];
                                         cells[k] = byColumn[at];
                                         if (!dated[k] || cells[k].empty()) continue;
-                                        std::optional<std::string> shown;
-                                        if (kindByColumn[at] != XlsxValueKind::time)
-                                            shown = XlsxSheetReader::serialAsShown(cells[k], columns[k].typeKey == "date",
-                                                                                   columns[k].dateFormatId,
-                                                                                   columns[k].dateTimeFormatId, index.date1904);
-                                        else if (columns[k].typeKey == "datetime")
-                                            shown = durationAsDateTime(cells[k], index.date1904);
+                                        std::optional<std::string> shown = XlsxSheetReader::serialAsShown(
+                                            cells[k], columns[k].typeKey == "date", columns[k].dateFormatId,
+                                            columns[k].dateTimeFormatId, index.date1904);
                                         if (shown) {
                                             durations[k] = std::move(*shown);
                                             cells[k] = durations[k];

@@ -121,7 +121,9 @@ PreviewMisses previewMisses(const RawSheetRows& data, std::size_t i, ColumnType 
         if (i >= data[k].size()) continue;
         const std::string cell = config_text::trim(data[k][i]);
         if (cell.empty()) continue;
-        const bool reads = importCellReadsAs(kind, cell);
+        // A time or duration in a Date-time column is its serial date-time, as the import reads it.
+        const bool reads = importCellReadsAs(kind, cell) ||
+                           (kind == ColumnType::dateTime && XlsxSheetReader::serialAsShown(cell, false, "", "", false));
         if (reshaped ? !reads || !numberTextIsReshaped(cell) : reads) continue;
         if (misses.count++ == 0) misses.first = XlsxProfileExample{firstRow + static_cast<int64_t>(k), cell};
     }

@@ -102,7 +102,8 @@ void XlsxSheetProfile::count(int column, int64_t sheetRow, std::string_view raw)
         noteMiss(tally.notNumbers, tally.firstNotNumber, sheetRow, text);
     }
     if (!dateCellValue(text, "")) noteMiss(tally.notDates, tally.firstNotDate, sheetRow, text);
-    if (!timestampCellValue(text, "")) noteMiss(tally.notDateTimes, tally.firstNotDateTime, sheetRow, text);
+    if (!timestampCellValue(text, "") && !XlsxSheetReader::serialAsShown(text, false, "", "", false))
+        noteMiss(tally.notDateTimes, tally.firstNotDateTime, sheetRow, text);
 }
 
 XlsxSheetProfile XlsxSheetProfile::read(const std::string& path, const std::string& sheetName, int previewRowElements) {

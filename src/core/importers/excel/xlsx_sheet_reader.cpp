@@ -103,10 +103,35 @@ std::optional<std::string> XlsxSheetReader::serialToIsoText(double serial, XlsxC
     return out;
 }
 
+namespace {
+
+// A time or duration as the reader shows one ("15:10:10", "255:10:10.250"): its serial, a
+// date-time in the workbook's date system.
+std::optional<std::string> timeAsDateTime(std::string_view text, bool date1904) {
+    long long parts[3] = {0, 0, 0};
+    std::size_t i = 0;
+    for (int p = 0; p < 3; ++p) {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 9) parts[p] = parts[p] * 10 + (text[i++] - '0');
+        if (i == start || (p > 0 && i - start != 2) || (p < 2 && (i >= text.size() || text[i++] != ':'))) return std::nullopt;
+    }
+    long long ms = 0;
+    if (i < text.size()) {
+        if (text[i++] != '.') return std::nullopt;
+        for (int digits = 0; digits < 3; ++digits) ms = ms * 10 + (i < text.size() && text[i] >= '0' && text[i] <= '9' ? text[i++] - '0' : 0);
+        if (i != text.size()) return std::nullopt;
+    }
+    const double serial = static_cast<double>(((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 1000 + ms) / 86400000.0;
+    return XlsxSheetReader::serialToIsoText(serial, XlsxCellStyles::Kind::dateTime, date1904);
+}
+
+}  // namespace
+
 std::optional<std::string> XlsxSheetReader::serialAsShown(std::string_view text, bool date, const std::string& dateFormatId,
                                                           const std::string& dateTimeFormatId, bool date1904) {
     // Most cells are no plain number: nothing to parse twice.
-    if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos) return std::nullopt;
+    if (text.empty() || text.find_first_not_of("0123456789.:") != std::string_view::npos) return std::nullopt;
+    if (text.find(':') != std::string_view::npos) return date ? std::nullopt : timeAsDateTime(text, date1904);
     if (date) {
         const auto format = TextDateFormat::fromStorageId(dateFormatId);
         if (format && *format != TextDateFormat::excelSerial && parseTextToIsoDate(text, *format)) return std::nullopt;

@@ -59,7 +59,8 @@ public:
     static std::optional<std::string> serialToIsoText(double serial, XlsxCellStyles::Kind kind, bool date1904);
     // A number in a Date (`date`) or Date-time column that the column's layout does not read, or
     // whose layout is the serial one: its serial day in the workbook's date system, as a date
-    // format shows it there. None for any other text.
+    // format shows it there; in a Date-time column a time or duration ("255:10:10") likewise.
+    // None for any other text.
     static std::optional<std::string> serialAsShown(std::string_view text, bool date, const std::string& dateFormatId,
                                                     const std::string& dateTimeFormatId, bool date1904);
 };
