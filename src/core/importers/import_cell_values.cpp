@@ -147,6 +147,15 @@ std::optional<__int128> decimalCellValue(std::string_view raw, int decimals) {
 }
 
 std::optional<NumberTextDigits> numberTextDigits(std::string_view raw) {
+    // Most numbers are plain integers: their digits are counted where they stand.
+    {
+        std::size_t i = !raw.empty() && (raw[0] == '-' || raw[0] == '+') ? 1 : 0;
+        const std::size_t start = i;
+        while (i < raw.size() && raw[i] == '0') ++i;
+        const std::size_t significant = i;
+        while (i < raw.size() && raw[i] >= '0' && raw[i] <= '9') ++i;
+        if (i == raw.size() && i > start) return NumberTextDigits{0, static_cast<long long>(i - significant)};
+    }
     const std::string text(config_text::trim(raw));
     auto number = import_cell_values_detail::plainNumberDigits(text);
     std::optional<std::string> written;
