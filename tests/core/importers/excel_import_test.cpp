@@ -966,6 +966,13 @@ TEST_F(ExcelWholeSheet, CellsReadAsTheWorkbookShowsThem) {
     ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, asDateTime, "excel_import", std::nullopt, std::nullopt, true,
                                                    &check);
     EXPECT_EQ(conversionCheckSummary(check), "1 value did not convert:\nWhen: 1 became empty (row 2 \"1900-02-29 12:00:00\")");
+    // read_xlsx in SQL: a column with that day is text, as the workbook shows it, not a failure.
+    XlsxTestWriter()
+        .sheet({"Ledger", sheetRow(1, str("A1", "When")) + sheetRow(2, num("A2", "59.25", " s=\"2\"")) +
+                              sheetRow(3, num("A3", "60.25", " s=\"2\"")) + sheetRow(4, num("A4", "61.25", " s=\"2\""))})
+        .write(path_);
+    EXPECT_EQ(rows("SELECT typeof(\"When\"), \"When\" FROM read_xlsx('" + path_ + "')"),
+              "VARCHAR|1900-02-28 06:00:00\nVARCHAR|1900-02-29 06:00:00\nVARCHAR|1900-03-01 06:00:00\n");
 }
 
 // Serial numbers in a Date or Date-time column, under the serial layout or one that does not

@@ -153,6 +153,9 @@ void XlsxRowAssembler::endCell() {
                                                                          : XlsxValueKind::time;
                     // A date-time style on a whole day still reads as a date-time.
                     if (kind == XlsxValueKind::date && text_.size() > 10) kind = XlsxValueKind::dateTime;
+                    // The 1900 system's 29 February 1900 is shown as the workbook shows it, text
+                    // that no calendar's date holds.
+                    if (kind != XlsxValueKind::time && *number >= 60 && *number < 61 && !date1904_) kind = XlsxValueKind::text;
                 }
             }
         } else {
