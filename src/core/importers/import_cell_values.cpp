@@ -146,31 +146,46 @@ std::optional<__int128> decimalCellValue(std::string_view raw, int decimals) {
     return std::nullopt;
 }
 
-bool decimalCellRounds(std::string_view raw, int decimals) {
-    decimals = std::clamp(decimals, 0, kMostCsvDecimals);
+std::optional<NumberTextDigits> numberTextDigits(std::string_view raw) {
+    // Most numbers are plain integers: their digits are counted where they stand.
+    {
+        std::size_t i = !raw.empty() && (raw[0] == '-' || raw[0] == '+') ? 1 : 0;
+        const std::size_t start = i;
+        while (i < raw.size() && raw[i] == '0') ++i;
+        const std::size_t significant = i;
+        while (i < raw.size() && raw[i] >= '0' && raw[i] <= '9') ++i;
+        if (i == raw.size() && i > start) return NumberTextDigits{0, static_cast<long long>(i - significant)};
+    }
     const std::string text(config_text::trim(raw));
-    // Most cells hold no more decimals than kept: nothing to round, nothing to read twice.
-    const std::size_t point = text.find('.');
-    if (point == std::string::npos && text.find_first_of("eE") == std::string::npos) return false;
-    std::optional<std::string> plain;
-    if (import_cell_values_detail::plainDecimalValue(text, decimals)) plain = text;
-    else plain = readWrittenNumber(text, false);
-    if (!plain) return false;
-    auto number = import_cell_values_detail::plainNumberDigits(*plain);
-    if (!number) return false;
+    auto number = import_cell_values_detail::plainNumberDigits(text);
+    std::optional<std::string> written;
+    if (!number && (written = readWrittenNumber(text, false))) number = import_cell_values_detail::plainNumberDigits(*written);
+    if (!number) return std::nullopt;
     // A double written to 17 significant digits, as workbooks store 1234.5599999999999, stands for
     // the shortest text that reads back as it (1234.56); every other text is its value digit by digit.
     if (significantDigits(*number) == 17) {
         char shortest[64];
-        const auto written = std::to_chars(shortest, shortest + sizeof shortest, std::strtod(plain->c_str(), nullptr));
-        if (written.ec == std::errc()) {
-            auto reread = import_cell_values_detail::plainNumberDigits(std::string(shortest, written.ptr));
+        const auto read = std::strtod(written ? written->c_str() : text.c_str(), nullptr);
+        const auto out = std::to_chars(shortest, shortest + sizeof shortest, read);
+        if (out.ec == std::errc()) {
+            auto reread = import_cell_values_detail::plainNumberDigits(std::string(shortest, out.ptr));
             if (reread && significantDigits(*reread) < 17) number = std::move(reread);
         }
     }
     const std::size_t last = number->digits.find_last_not_of('0');
-    if (last == std::string::npos) return false;
-    return number->integerDigits + decimals <= static_cast<long long>(last);
+    if (last == std::string::npos) return NumberTextDigits{};
+    const auto first = static_cast<long long>(number->digits.find_first_not_of('0'));
+    return NumberTextDigits{std::max(0LL, static_cast<long long>(last) + 1 - number->integerDigits),
+                            std::max(0LL, number->integerDigits - first)};
+}
+
+bool decimalCellRounds(std::string_view raw, int decimals) {
+    decimals = std::clamp(decimals, 0, kMostCsvDecimals);
+    const std::string text(config_text::trim(raw));
+    // Most cells hold no more decimals than kept: nothing to round, nothing to read twice.
+    if (text.find('.') == std::string::npos && text.find_first_of("eE") == std::string::npos) return false;
+    const auto digits = numberTextDigits(text);
+    return digits && digits->decimals > decimals;
 }
 
 std::optional<int32_t> dateCellValue(std::string_view raw, const std::string& dateFormatId) {

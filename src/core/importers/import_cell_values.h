@@ -23,6 +23,15 @@ std::optional<__int128> decimalCellValue(std::string_view text, int decimals);
 // value, and every digit dropped counts. False for a text that is no number.
 bool decimalCellRounds(std::string_view text, int decimals);
 
+// The digits a number's text needs kept: decimals up to its last significant digit and digits
+// before the point (leading zeros left out), a double written with 17 significant digits counting
+// as its shortest form, as decimalCellRounds counts them. None for a text that is no number.
+struct NumberTextDigits {
+    long long decimals = 0;
+    long long integerDigits = 0;
+};
+std::optional<NumberTextDigits> numberTextDigits(std::string_view text);
+
 // Days since 1970-01-01. With a format id: that format, then a serial day number. Without one:
 // ISO text first, then the common text layouts (year first, then US, then day first), then a
 // serial day number (1 to 6,000,000, days after 1899-12-30, fraction dropped).

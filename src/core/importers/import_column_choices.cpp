@@ -1,5 +1,6 @@
 #include "core/importers/import_column_choices.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/importers/import_cell_values.h"
@@ -106,28 +107,83 @@ std::optional<bool> textColumnSaysFirstRowIsData(const std::string& first, const
     return codeShape(first) == shape;
 }
 
-bool firstSheetRowIsData(const std::vector<std::vector<std::string>>& rows) {
+namespace {
+
+// Cells whose form is a value and never a column's name: a workbook's true/false and error
+// values, and a time of day or duration as the workbook reader writes one ("12:13:14").
+const char* valueFormOf(const std::string& cell) {
+    static const char* const errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",       "#NAME?",
+                                         "#NUM!",  "#N/A",    "#SPILL!", "#CALC!", "#GETTING_DATA"};
+    if (cell == "TRUE" || cell == "FALSE") return "a true/false value";
+    for (const char* error : errors)
+        if (cell == error) return "an error value";
+    const auto digit = [&cell](std::size_t at) { return at < cell.size() && cell[at] >= '0' && cell[at] <= '9'; };
+    std::size_t i = 0;
+    while (digit(i)) ++i;
+    if (i == 0) return nullptr;
+    for (std::size_t at = i; at < i + 6; at += 3) {
+        if (at >= cell.size() || cell[at] != ':' || !digit(at + 1) || !digit(at + 2)) return nullptr;
+    }
+    std::size_t end = i + 6;
+    if (end < cell.size() && cell[end] == '.') {
+        ++end;
+        while (digit(end)) ++end;
+    }
+    if (end == cell.size()) return "a time";
+    return nullptr;
+}
+
+std::string columnOfCell(const std::string& cell, std::size_t i) {
+    return "\"" + cell + "\" (column " + std::to_string(i + 1) + ")";
+}
+
+}  // namespace
+
+std::optional<std::string> firstSheetRowDataReason(const std::vector<std::vector<std::string>>& rows) {
     const auto blank = [](const std::vector<std::string>& row) {
         return std::all_of(row.begin(), row.end(), [](const std::string& cell) { return config_text::isBlank(cell); });
     };
-    if (rows.empty() || blank(rows.front())) return false;
+    if (rows.empty() || blank(rows.front())) return std::nullopt;
     const std::vector<std::vector<std::string>> below(rows.begin() + 1, rows.end());
-    if (std::all_of(below.begin(), below.end(), blank)) return true;
-    std::size_t data = 0;
+    if (std::all_of(below.begin(), below.end(), blank)) return "it is the only row, and names alone would leave no rows";
+    std::optional<std::string> reason;
     const std::vector<std::string>& first = rows.front();
+    // A value by its form settles it; otherwise no cell may read as a name over its column.
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        const std::string cell = config_text::trim(first[i]);
+        if (const char* form = cell.empty() ? nullptr : valueFormOf(cell)) return columnOfCell(cell, i) + " is " + form;
+    }
+    bool named = false;
     for (std::size_t i = 0; i < first.size(); ++i) {
         const std::string cell = config_text::trim(first[i]);
         const std::vector<std::string> samples = importColumnSamples(below, i);
         if (cell.empty() || samples.empty()) continue;
         const ImportColumnKind kind = inferImportColumnKind(samples);
         std::optional<bool> says;
-        if (kind == ImportColumnKind::stringType) says = textColumnSaysFirstRowIsData(cell, samples);
-        else says = importCellReadsAs(kind, cell);
-        if (says == false) return false;
-        if (says) ++data;
+        std::string why;
+        if (kind == ImportColumnKind::stringType) {
+            if (std::find(samples.begin(), samples.end(), cell) != samples.end()) {
+                says = true;
+                why = " recurs below it";
+            } else if (importCellReadsAs(ImportColumnKind::numeric, cell)) {
+                says = true;
+                why = " is a number";
+            } else {
+                says = textColumnSaysFirstRowIsData(cell, samples);
+                why = " has the shape of the codes below it";
+            }
+        } else {
+            says = importCellReadsAs(kind, cell);
+            why = " reads as the " + importColumnKindLabel(kind) + " values below it";
+        }
+        if (says == false) named = true;
+        if (says == true && !reason) reason = columnOfCell(cell, i) + why;
     }
-    return data > 0;
+    if (named) return std::nullopt;
+    return reason;
 }
+
+bool firstSheetRowIsData(const std::vector<std::vector<std::string>>& rows) { return firstSheetRowDataReason(rows).has_value(); }
 
 std::optional<std::string> renameImportColumn(ColumnChoices<std::string>& renames, const std::vector<std::string>& names,
                                               std::size_t i, const std::string& header, const std::string& typed) {

@@ -120,6 +120,10 @@ std::optional<bool> textColumnSaysFirstRowIsData(const std::string& first, const
 // below (a name over numbers, dates or codes) and at least one
 // must read as its column does.
 bool firstSheetRowIsData(const std::vector<std::vector<std::string>>& rows);
+// Why the first row reads as a record, for the wizard to say; none when it reads as names. A cell
+// whose form is a value (true/false, an error, a time of day) settles it; so does a number or a
+// value that recurs below it in a column of mixed text.
+std::optional<std::string> firstSheetRowDataReason(const std::vector<std::vector<std::string>>& rows);
 
 // "string", "numeric", "date", "datetime", "ignore"; and back (anything else is stringType).
 std::string importColumnKindKey(ImportColumnKind kind);

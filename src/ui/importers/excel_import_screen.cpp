@@ -183,6 +183,7 @@ void ExcelImportScreen::sheetRowsLoaded(const std::string& sheet, RawSheetRows r
         if (config_text::isBlank(inputs_.initialConfigJson) && !workbook_->filePath.empty())
             tableName_->setText(q(ExcelImportColumnModel::suggestTableNameFromFileAndSheet(workbook_->filePath, sheet)));
         syncColumns();
+        model_.proposeRowsToSkip();
         model_.proposeHeaderRow();
         model_.syncColumnTypes();
     }

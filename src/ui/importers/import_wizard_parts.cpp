@@ -457,7 +457,7 @@ void ImportColumnsPane::showSheetColumns(const ExcelImportColumnModel& model, in
     const std::vector<std::string> headers = model.previewColumnHeaders();  // as the sheet writes them
     std::vector<std::string> names = model.columnNames();
     names.resize(headers.size());
-    showColumns(model, names, model.previewDataRows(), columnWidth, [&](std::size_t i, ImportPreviewColumn& column) {
+    showColumns(model, names, model.previewRowsAsImported(), columnWidth, [&](std::size_t i, ImportPreviewColumn& column) {
         column.renamable = renamable_;
         if (model.isRenamed(i)) column.subtitle = "from \u201c" + QString::fromStdString(headers[i]) + "\u201d";
     });

@@ -622,6 +622,42 @@ protected:
         model.syncColumnTypes();
         return model;
     }
+    // The model as the wizard proposes it for a sheet opened afresh.
+    ExcelImportColumnModel proposedModelOf(const std::string& path) {
+        ExcelImportColumnModel model = modelOf(path);
+        model.proposeRowsToSkip();
+        model.proposeHeaderRow();
+        model.syncColumnTypes();
+        return model;
+    }
+    std::string notesOf(const ExcelImportColumnModel& model) {
+        std::string notes;
+        for (const std::string& note : model.wholeSheetNotes()) notes += note + "\n";
+        return notes;
+    }
+    // The proposed header switch, types and a part of the notes (none when empty), then the
+    // import, which must convert every value into the rows `table`.
+    void expectProposedImport(const ExcelImportColumnModel& model, bool header, const std::vector<ImportColumnKind>& types,
+                              const std::string& note, const std::string& table) {
+        EXPECT_EQ(model.useFirstRowAsHeader, header);
+        ASSERT_EQ(model.previewColumnHeaders().size(), types.size());
+        for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(model.columnType(i), types[i]) << i;
+        const std::string notes = notesOf(model);
+        if (note.empty()) EXPECT_EQ(notes, "");
+        else EXPECT_NE(notes.find(note), std::string::npos) << notes;
+        const ConversionCheck check = importAsProposed(model, "sheet");
+        EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
+        EXPECT_EQ(rows("SELECT * FROM sheet ORDER BY rowid"), table);
+    }
+    // The wizard's import of the model into `table`; what did not convert.
+    ConversionCheck importAsProposed(const ExcelImportColumnModel& model, const std::string& table) {
+        const auto config = model.tryBuildConfig(path_, std::string("Ledger"), table);
+        if (!config) throw std::runtime_error("no configuration");
+        ConversionCheck check;
+        ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, *config, "excel_import", std::nullopt, std::nullopt, true,
+                                                       &check);
+        return check;
+    }
 
     TempDir dir_;
     DuckDbManager manager_;
@@ -816,15 +852,18 @@ TEST_F(ExcelWholeSheet, TheFirstRowAndTextAmongNumbersKeepTheirValues) {
         {"a first row that is data", sheetRow(1, num("A1", "1001") + str("B1", "Alice") + num("C1", "250.25")) +
                                          sheetRow(2, num("A2", "1002") + str("B2", "Bob") + num("C2", "13.5")),
          false, {ImportColumnKind::numeric, ImportColumnKind::stringType, ImportColumnKind::numeric},
-         "1001|Alice|250.25\n1002|Bob|13.50\n", ""},
+         "1001|Alice|250.25\n1002|Bob|13.50\n",
+         "First line read as data: \"1001\" (column 1) reads as the Numeric values below it."},
         {"a header over numbers", sheetRow(1, str("A1", "Id") + str("B1", "Amount")) +
                                       sheetRow(2, num("A2", "1") + num("B2", "2.5")) + sheetRow(3, num("A3", "2") + num("B3", "3")),
          true, {ImportColumnKind::numeric, ImportColumnKind::numeric}, "1|2.5\n2|3.0\n", ""},
-        {"a sheet of one cell", sheetRow(1, num("A1", "42")), false, {ImportColumnKind::numeric}, "42\n", ""},
-        {"a sheet of one text cell", sheetRow(1, str("A1", "only")), false, {ImportColumnKind::stringType}, "only\n", ""},
+        {"a sheet of one cell", sheetRow(1, num("A1", "42")), false, {ImportColumnKind::numeric}, "42\n",
+         "First line read as data: it is the only row"},
+        {"a sheet of one text cell", sheetRow(1, str("A1", "only")), false, {ImportColumnKind::stringType}, "only\n",
+         "it is the only row"},
         {"codes under a first code", sheetRow(1, str("A1", "AB-10")) + sheetRow(2, str("A2", "AB-11")) +
                                          sheetRow(3, str("A3", "CD-12")),
-         false, {ImportColumnKind::stringType}, "AB-10\nAB-11\nCD-12\n", ""},
+         false, {ImportColumnKind::stringType}, "AB-10\nAB-11\nCD-12\n", "\"AB-10\" (column 1) has the shape of the codes below it"},
         {"one text cell among numbers", sheetRow(1, str("A1", "Amount")) + sheetRow(2, num("A2", "1.5")) +
                                             sheetRow(3, num("A3", "2")) + sheetRow(4, str("A4", "n/a")) +
                                             sheetRow(5, num("A5", "4")),
@@ -837,33 +876,17 @@ TEST_F(ExcelWholeSheet, TheFirstRowAndTextAmongNumbersKeepTheirValues) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         XlsxTestWriter().sheet({"Ledger", k.sheetData}).write(path_);
-        ExcelImportColumnModel model = modelOf(path_);
-        model.proposeHeaderRow();
-        model.syncColumnTypes();
-        EXPECT_EQ(model.useFirstRowAsHeader, k.header);
-        ASSERT_EQ(model.previewColumnHeaders().size(), k.types.size());
-        for (std::size_t i = 0; i < k.types.size(); ++i) EXPECT_EQ(model.columnType(i), k.types[i]) << i;
-        std::string notes;
-        for (const std::string& note : model.wholeSheetNotes()) notes += note + "\n";
-        if (k.note.empty()) EXPECT_EQ(notes, "");
-        else EXPECT_NE(notes.find(k.note), std::string::npos) << notes;
-        const auto config = model.tryBuildConfig(path_, std::string("Ledger"), "sheet");
-        ASSERT_TRUE(config);
-        ConversionCheck check;
-        ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, *config, "excel_import", std::nullopt, std::nullopt, true,
-                                                       &check);
-        EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
-        EXPECT_EQ(rows("SELECT * FROM sheet ORDER BY rowid"), k.table);
+        expectProposedImport(proposedModelOf(path_), k.header, k.types, k.note, k.table);
     }
 }
 
 // A time or duration cell in a Date-time column is its serial in the workbook's date system, as
-// Python counts it from that system's day 0.
+// Python counts it from that system's day 0, in the table and in the wizard's preview and notes.
 TEST_F(ExcelWholeSheet, ADurationInADateTimeColumnIsItsSerial) {
     const std::string styles =
         R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
         R"(<cellXfs count="3"><xf numFmtId="0"/><xf numFmtId="46"/><xf numFmtId="22"/></cellXfs></styleSheet>)";
-    const std::vector<std::string> serials = {"10.632060185185185", "0.5", "45000.25"};
+    const std::vector<std::string> serials = {"100.63206018518519", "0.5", "45000.25"};
     for (const bool system1904 : {false, true}) {
         SCOPED_TRACE(system1904 ? "1904" : "1900");
         XlsxTestWriter writer;
@@ -884,7 +907,193 @@ TEST_F(ExcelWholeSheet, ADurationInADateTimeColumnIsItsSerial) {
         std::string expected;
         for (const std::string& line : pythonReading(program, serials)) expected += line + "\n";
         EXPECT_EQ(rows("SELECT * FROM took ORDER BY rowid"), expected);
+        // The wizard shows and announces the same: no value is said to be emptied.
+        ExcelImportColumnModel model = modelOf(path_);
+        model.onColumnTypeChanged(0, ImportColumnKind::dateTime);
+        EXPECT_EQ(notesOf(model), "");
+        std::string shown;
+        for (const auto& row : model.previewRowsAsImported()) shown += row.at(0) + "\n";
+        EXPECT_EQ(shown, expected);
     }
+}
+
+// Dates, date systems and inline strings as the workbook shows them (Excel's own TEXT() of the
+// same cells): the 1900 system's days before its 29 February 1900 are not a day early, that day
+// is shown as written and counted when a date column cannot hold it, and the date system is read
+// in every form of the attribute, an extension's workbookPr beside it.
+TEST_F(ExcelWholeSheet, CellsReadAsTheWorkbookShowsThem) {
+    struct Case {
+        const char* what;
+        std::string workbookPr;  // markup before <sheets>
+        std::string cell;        // cell A2
+        std::string shown;
+    };
+    const std::string ext =
+        R"(<extLst><ext uri="{79F54976-1DA5-4618-B147-4CDE4B953A38}" xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"><x14:workbookPr defaultImageDpi="32767"/></ext></extLst>)";
+    const std::vector<Case> cases = {
+        {"serial 1.333 in 1900", "", num("A2", "1.3333333333333333", " s=\"2\""), "1900-01-01 08:00:00"},
+        {"serial 1 as a date", "", num("A2", "1", " s=\"1\""), "1900-01-01"},
+        {"the last day before the leap day", "", num("A2", "59.333333333333336", " s=\"2\""), "1900-02-28 08:00:00"},
+        {"the leap day 1900 never had", "", num("A2", "60.333333333333336", " s=\"2\""), "1900-02-29 08:00:00"},
+        {"the day after it", "", num("A2", "61.333333333333336", " s=\"2\""), "1900-03-01 08:00:00"},
+        {"1904 as 1, an extension after it", R"(<workbookPr date1904="1"/>)", num("A2", "42824", " s=\"1\""), "2021-03-31"},
+        {"1904 as true", R"(<workbookPr date1904="true"/>)", num("A2", "42824", " s=\"1\""), "2021-03-31"},
+        {"1904 as a padded TRUE", R"(<workbookPr date1904=" TRUE "/>)", num("A2", "42824", " s=\"1\""), "2021-03-31"},
+        {"1904 said false", R"(<workbookPr date1904="false"/>)", num("A2", "42824", " s=\"1\""), "2017-03-30"},
+        {"an inline string beside a value", "", R"(<c r="A2" t="inlineStr"><v>1.0</v><is><t>1.</t></is></c>)", "1."},
+        {"an inline rich string before a value", "",
+         R"(<c r="A2" t="inlineStr"><is><r><rPr><b/></rPr><t>1.</t></r></is><v>1.0</v></c>)", "1."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        XlsxTestWriter()
+            .sheet({"Ledger", sheetRow(1, str("A1", "When")) + sheetRow(2, k.cell)})
+            .part("xl/workbook.xml",
+                  R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)" +
+                      k.workbookPr + R"(<sheets><sheet name="Ledger" sheetId="1" r:id="rId1"/></sheets>)" + ext + "</workbook>")
+            .write(path_);
+        const auto grid = ExcelWorkbookLoader::loadSheetPreview(path_, "Ledger").value();
+        ASSERT_EQ(grid.size(), 2u);
+        EXPECT_EQ(grid[1], std::vector<std::string>{k.shown});
+        // The table holds the same value, or the import counts it: no calendar has the leap day.
+        const ConversionCheck check = importAsProposed(proposedModelOf(path_), "shown");
+        EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
+        EXPECT_EQ(rows("SELECT CAST(\"When\" AS VARCHAR) FROM shown"), k.shown + "\n");
+    }
+    ExcelImportConfig asDateTime = ExcelImportConfig::make({"When"}, {"datetime"}, path_, 0, "Ledger", "leap", true);
+    XlsxTestWriter().sheet({"Ledger", sheetRow(1, str("A1", "When")) + sheetRow(2, num("A2", "60.5", " s=\"2\""))}).write(path_);
+    ConversionCheck check;
+    ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, asDateTime, "excel_import", std::nullopt, std::nullopt, true,
+                                                   &check);
+    EXPECT_EQ(conversionCheckSummary(check), "1 value did not convert:\nWhen: 1 became empty (row 2 \"1900-02-29 12:00:00\")");
+    // read_xlsx in SQL: a column with that day is text, as the workbook shows it, not a failure.
+    XlsxTestWriter()
+        .sheet({"Ledger", sheetRow(1, str("A1", "When")) + sheetRow(2, num("A2", "59.25", " s=\"2\"")) +
+                              sheetRow(3, num("A3", "60.25", " s=\"2\"")) + sheetRow(4, num("A4", "61.25", " s=\"2\""))})
+        .write(path_);
+    EXPECT_EQ(rows("SELECT typeof(\"When\"), \"When\" FROM read_xlsx('" + path_ + "')"),
+              "VARCHAR|1900-02-28 06:00:00\nVARCHAR|1900-02-29 06:00:00\nVARCHAR|1900-03-01 06:00:00\n");
+}
+
+// Serial numbers in a Date or Date-time column, under the serial layout or one that does not
+// read them, are days of the workbook's own date system, in the preview and in the table.
+TEST_F(ExcelWholeSheet, SerialNumbersCountInTheWorkbooksDateSystem) {
+    struct Case {
+        bool system1904;
+        const char* type;
+        const char* format;
+        const char* serial;
+        const char* shown;  // as the workbook shows the serial under a date format
+    };
+    const std::vector<Case> cases = {
+        {true, "date", "excel_serial", "42824", "2021-03-31"},
+        {false, "date", "excel_serial", "42824", "2017-03-30"},
+        {false, "date", "excel_serial", "1", "1900-01-01"},
+        {true, "date", "us_mdy_slash", "42824", "2021-03-31"},
+        {true, "datetime", "", "42824.5", "2021-03-31 12:00:00"},
+        {false, "datetime", "", "59.25", "1900-02-28 06:00:00"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.serial) + (k.system1904 ? " in 1904" : " in 1900") + " as " + k.type + " " + k.format);
+        XlsxTestWriter writer;
+        writer.sheet({"Ledger", sheetRow(1, str("A1", "When")) + sheetRow(2, num("A2", k.serial))});
+        if (k.system1904) writer.date1904();
+        writer.write(path_);
+        ExcelImportColumnModel model = modelOf(path_);
+        const bool date = std::string(k.type) == "date";
+        model.onColumnTypeChanged(0, date ? ImportColumnKind::date : ImportColumnKind::dateTime);
+        if (date && *k.format) model.onDateFormatChanged(0, TextDateFormat::fromStorageId(k.format).value());
+        EXPECT_EQ(model.previewRowsAsImported().at(0).at(0), k.shown);
+        const ConversionCheck check = importAsProposed(model, "shown");
+        EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
+        EXPECT_EQ(rows("SELECT CAST(\"When\" AS VARCHAR) FROM shown"), std::string(k.shown) + "\n");
+    }
+}
+
+// Where the table starts, whether its first line names it and which columns it has, as the
+// wizard proposes them over sheets laid out as people lay them out; each proposal is said, and
+// the import holds every value the sheet shows below the lines it ignores.
+TEST_F(ExcelWholeSheet, TheTopOfTheSheetIsProposedAndSaid) {
+    const std::string styles =
+        R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="21"/></cellXfs></styleSheet>)";
+    struct Case {
+        const char* what;
+        std::string sheetData;
+        int skip;
+        bool header;
+        std::vector<ImportColumnKind> types;
+        std::string table;
+        std::string note;  // a part of the notes
+    };
+    using K = ImportColumnKind;
+    // Ids written as text, the one with a leading zero past the rows the preview reads.
+    std::pair<std::string, std::string> taxIds{sheetRow(1, str("A1", "Tax id")), ""};
+    for (int r = 2; r <= 53; ++r) {
+        const std::string id = r == 53 ? "026413833657" : std::to_string(666400272500LL + r);
+        taxIds.first += sheetRow(r, str("A" + std::to_string(r), id));
+        taxIds.second += id + "\n";
+    }
+    const std::vector<Case> cases = {
+        {"a title and blank lines above the header",
+         sheetRow(2, str("A2", "Register of 2024")) + sheetRow(4, str("A4", "Name") + str("B4", "Code") + str("C4", "Amount")) +
+             sheetRow(5, str("A5", "Ann") + str("B5", "X-1") + num("C5", "2.5")) +
+             sheetRow(6, str("A6", "Bob") + str("B6", "X-2") + num("C6", "3")),
+         3, true, {K::stringType, K::stringType, K::numeric}, "Ann|X-1|2.5\nBob|X-2|3.0\n",
+         "Lines 1-3 ignored: blank or title lines above the table"},
+        {"a table that starts in column C",
+         sheetRow(1, str("C1", "Id") + str("D1", "Name")) + sheetRow(2, num("C2", "7") + str("D2", "Ann")) +
+             sheetRow(3, num("C3", "8") + str("D3", "Bob")),
+         0, true, {K::ignore, K::ignore, K::numeric, K::stringType}, "7|Ann\n8|Bob\n", ""},
+        {"times of day in the first line", sheetRow(1, str("A1", "Noon:") + num("B1", "0.50918981481481485", " s=\"1\"")) +
+                                               sheetRow(2, str("A2", "Evening:") + num("B2", "0.95833333333333337", " s=\"1\"")),
+         0, false, {K::stringType, K::stringType}, "Noon:|12:13:14\nEvening:|23:00:00\n",
+         "First line read as data: \"12:13:14\" (column 2) is a time."},
+        {"an error value in the first line", sheetRow(1, str("A1", "x") + "<c r=\"B1\" t=\"e\"><v>#DIV/0!</v></c>") +
+                                                 sheetRow(2, str("A2", "y") + "<c r=\"B2\" t=\"e\"><v>#N/A</v></c>"),
+         0, false, {K::stringType, K::stringType}, "x|#DIV/0!\ny|#N/A\n", "\"#DIV/0!\" (column 2) is an error value"},
+        {"a number over mixed values", sheetRow(1, num("A1", "1")) + sheetRow(2, num("A2", "1.5")) +
+                                           sheetRow(3, str("A3", "ab")) + sheetRow(4, "<c r=\"A4\" t=\"b\"><v>0</v></c>"),
+         0, false, {K::stringType}, "1\n1.5\nab\nFALSE\n", "\"1\" (column 1) is a number"},
+        {"a value that recurs below", sheetRow(1, str("A1", "EEE")) + sheetRow(2, str("A2", "EEEE")) +
+                                          sheetRow(3, str("A3", "EEE")) + sheetRow(4, str("A4", "E")),
+         0, false, {K::stringType}, "EEE\nEEEE\nEEE\nE\n", "\"EEE\" (column 1) recurs below it"},
+        {"a tax id with a leading zero below the preview stays text", taxIds.first, 0, true, {K::stringType}, taxIds.second,
+         "Tax_id: 1 value below row 50 would lose a leading zero or a trailing point as Numeric (row 53 \"026413833657\")"},
+        {"ids of twenty digits", sheetRow(1, str("A1", "Id")) + sheetRow(2, str("A2", "12345678901234567890")) +
+                                     sheetRow(3, str("A3", "98765432109876543210")),
+         0, true, {K::stringType}, "12345678901234567890\n98765432109876543210\n",
+         "Id: 2 values would have more digits than Numeric holds (row 2 \"12345678901234567890\"); String keeps every value"},
+        {"a value of more decimals than a number column keeps",
+         sheetRow(1, str("A1", "Rate")) + sheetRow(2, num("A2", "0.5")) + sheetRow(3, num("A3", "1.5E-25")),
+         0, true, {K::stringType}, "0.5\n1.5E-25\n",
+         "Rate: 1 value would be rounded: they need more than 18 decimals (row 3 \"1.5E-25\"); String keeps every value"},
+        {"an outline number with its point", sheetRow(1, str("A1", "Outline")) +
+                                                 sheetRow(2, R"(<c r="A2" t="inlineStr"><v>1.0</v><is><t>1.</t></is></c>)") +
+                                                 sheetRow(3, str("A3", "2")),
+         0, true, {K::stringType}, "1.\n2\n", "Outline: 1 value would lose"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        XlsxTestWriter().sheet({"Ledger", k.sheetData}).part("xl/styles.xml", styles).write(path_);
+        const ExcelImportColumnModel model = proposedModelOf(path_);
+        EXPECT_EQ(model.ignoreFirstRows(), k.skip);
+        expectProposedImport(model, k.header, k.types, k.note, k.table);
+    }
+    // Fewer decimals or digits than the values need, chosen by hand, are said before the import
+    // as the import then counts them.
+    XlsxTestWriter()
+        .sheet({"Ledger", sheetRow(1, str("A1", "Amount") + str("B1", "Id")) +
+                              sheetRow(2, num("A2", "1.125") + str("B2", "12345678901234567890")) +
+                              sheetRow(3, num("A3", "2.5") + str("B3", "7"))})
+        .write(path_);
+    ExcelImportColumnModel model = proposedModelOf(path_);
+    model.onDecimalsChanged(0, 1);
+    model.onColumnTypeChanged(1, ImportColumnKind::numeric);
+    EXPECT_EQ(notesOf(model), "Amount: 1 value will be rounded to 1 decimals (row 2 \"1.125\")\n"
+                              "Id: 1 value will be empty as Numeric with 0 decimals, which holds fewer digits (row 2 \"12345678901234567890\")\n");
+    EXPECT_EQ(conversionCheckSummary(importAsProposed(model, "chosen")),
+              "2 values did not convert:\nAmount: 1 was rounded (row 2 \"1.125\")\nId: 1 became empty (row 2 \"12345678901234567890\")");
 }
 
 TEST_F(ExcelWholeSheet, ReadXlsxReadsTheSheetInSql) {

@@ -129,8 +129,9 @@ TEST(ExcelImportWizard, ImportsASheetThroughEveryPane) {
 }
 
 // A sheet whose first row is a record opens with the header switch off, as the CSV wizard
-// proposes "First line is data": a sheet of one cell imports that cell, and a text cell among
-// numbers keeps the column String and says why.
+// proposes "First line is data", and says why; title lines above a table are ignored and said; a
+// sheet of one cell imports that cell, and a text cell among numbers keeps the column String and
+// says why.
 TEST(ExcelImportWizard, AFirstRowThatIsDataIsImportedAsARow) {
     struct Case {
         const char* what;
@@ -138,9 +139,20 @@ TEST(ExcelImportWizard, AFirstRowThatIsDataIsImportedAsARow) {
         bool header;
         std::string note;  // a part of the notes shown
         std::string rows;
+        const char* shot = nullptr;
+    };
+    const auto text = [](const std::string& ref, const std::string& value) {
+        return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
     };
     const std::vector<Case> cases = {
-        {"a sheet of one cell", row(1, c("A1", "42")), false, "", "42\n"},
+        {"a sheet of one cell", row(1, c("A1", "42")), false, "First line read as data: it is the only row", "42\n"},
+        {"title lines above the table",
+         row(2, text("A2", "Register of 2024")) + row(4, text("A4", "Name") + text("B4", "Code") + text("C4", "Amount")) +
+             row(5, text("A5", "Ann") + text("B5", "X-1") + c("C5", "2.5")) + row(6, text("A6", "Bo") + text("B6", "X-2") + c("C6", "3")),
+         true, "Lines 1-3 ignored: blank or title lines above the table", "Ann|X-1|2.5\nBo|X-2|3.0\n", "excel_title_lines"},
+        {"an error value in the first line", row(1, text("A1", "x") + "<c r=\"B1\" t=\"e\"><v>#N/A</v></c>") +
+                                                 row(2, text("A2", "y") + c("B2", "4")),
+         false, "First line read as data: \"#N/A\" (column 2) is an error value.", "x|#N/A\ny|4\n"},
         {"records from the first row", row(1, c("A1", "1001") + c("B1", "250.25")) + row(2, c("A2", "1002") + c("B2", "13.5")),
          false, "", "1001|250.25\n1002|13.50\n"},
         {"a text cell among numbers",
@@ -160,6 +172,7 @@ TEST(ExcelImportWizard, AFirstRowThatIsDataIsImportedAsARow) {
             EXPECT_NE(child<QLabel>(screen, "excelWholeSheet")->text().toStdString().find(k.note), std::string::npos)
                 << child<QLabel>(screen, "excelWholeSheet")->text().toStdString();
         }
+        if (k.shot) shoot(screen, k.shot);
         QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!result.tableName.empty(), 10000);
         EXPECT_EQ(project.rows("SELECT * FROM main.\"" + result.tableName + "\" ORDER BY rowid"), k.rows);

@@ -45,26 +45,6 @@ void recordProvenance(DuckDbManager& manager, const ExcelImportConfig& config, c
     }
 }
 
-// A time or duration cell as the reader shows it ("15:10:10", "255:10:10.250") in a Date-time
-// column: its serial is the value, a date-time in the workbook's date system.
-std::optional<std::string> durationAsDateTime(std::string_view text, bool date1904) {
-    long long parts[3] = {0, 0, 0};
-    std::size_t i = 0;
-    for (int p = 0; p < 3; ++p) {
-        const std::size_t start = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 9) parts[p] = parts[p] * 10 + (text[i++] - '0');
-        if (i == start || (p < 2 && (i >= text.size() || text[i++] != ':'))) return std::nullopt;
-    }
-    long long ms = 0;
-    if (i < text.size()) {
-        if (text[i++] != '.') return std::nullopt;
-        for (int digits = 0; digits < 3; ++digits) ms = ms * 10 + (i < text.size() && text[i] >= '0' && text[i] <= '9' ? text[i++] - '0' : 0);
-        if (i != text.size()) return std::nullopt;
-    }
-    const double serial = static_cast<double>(((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 1000 + ms) / 86400000.0;
-    return XlsxSheetReader::serialToIsoText(serial, XlsxCellStyles::Kind::dateTime, date1904);
-}
-
 }  // namespace
 
 int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, const ExcelImportConfig& config,
@@ -107,7 +87,9 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     std::vector<std::string_view> byColumn(static_cast<std::size_t>(width));
     std::vector<XlsxValueKind> kindByColumn(static_cast<std::size_t>(width));
     std::vector<std::string_view> cells(columns.size());
-    std::vector<std::string> durations(columns.size());
+    std::vector<std::string> durations(columns.size());  // cells read as the workbook shows them
+    std::vector<char> dated(columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k) dated[k] = columns[k].typeKey == "date" || columns[k].typeKey == "datetime";
     const std::vector<std::string_view> blank(columns.size());
     // The sheet's width: the rightmost cell with a value (or a header) of the rows read, the
     // skipped ones left out; a cell without text is no column.
@@ -176,11 +158,12 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                     for (std::size_t k = 0; k < positions.size(); ++k) {
                                         const std::size_t at = (*places)[positions[k]];
                                         cells[k] = byColumn[at];
-                                        if (kindByColumn[at] != XlsxValueKind::time || cells[k].empty() ||
-                                            columns[k].typeKey != "datetime")
-                                            continue;
-                                        if (auto dateTime = durationAsDateTime(cells[k], index.date1904)) {
-                                            durations[k] = std::move(*dateTime);
+                                        if (!dated[k] || cells[k].empty()) continue;
+                                        std::optional<std::string> shown = XlsxSheetReader::serialAsShown(
+                                            cells[k], columns[k].typeKey == "date", columns[k].dateFormatId,
+                                            columns[k].dateTimeFormatId, index.date1904);
+                                        if (shown) {
+                                            durations[k] = std::move(*shown);
                                             cells[k] = durations[k];
                                         }
                                     }

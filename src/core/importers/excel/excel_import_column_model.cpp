@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/import_cell_values.h"
 #include "core/sql_generators/csv_source_shape.h"
 #include "core/importers/import_column_names.h"
@@ -45,6 +46,24 @@ std::vector<std::string> ExcelImportColumnModel::previewColumnHeaders() const {
 
 RawSheetRows ExcelImportColumnModel::previewDataRows() const {
     return previewDataRowsForRaw(rowsAfterSkip(), useFirstRowAsHeader);
+}
+
+RawSheetRows ExcelImportColumnModel::previewRowsAsImported() const {
+    RawSheetRows data = previewDataRows();
+    if (!profile) return data;
+    for (std::size_t i = 0; i < lists_.types.size(); ++i) {
+        const ColumnType type = columnType(i);
+        if (type != ColumnType::date && type != ColumnType::dateTime) continue;
+        const std::string dateFormat = resolvedDateFormat(i).storageId();
+        const std::string dateTimeFormat = resolvedDateTimeFormat(i).storageId();
+        for (auto& row : data) {
+            if (i >= row.size()) continue;
+            if (auto shown = XlsxSheetReader::serialAsShown(config_text::trim(row[i]), type == ColumnType::date, dateFormat,
+                                                            dateTimeFormat, profile->date1904))
+                row[i] = std::move(*shown);
+        }
+    }
+    return data;
 }
 
 void ExcelImportColumnModel::syncColumnTypes() {
@@ -95,15 +114,74 @@ struct PreviewMisses {
     std::optional<XlsxProfileExample> first;
 };
 
-PreviewMisses previewMisses(const RawSheetRows& data, std::size_t i, ColumnType kind, int64_t firstRow) {
+PreviewMisses previewMisses(const RawSheetRows& data, std::size_t i, ColumnType kind, int64_t firstRow,
+                            bool reshaped = false) {
     PreviewMisses misses;
     for (std::size_t k = 0; k < data.size(); ++k) {
         if (i >= data[k].size()) continue;
         const std::string cell = config_text::trim(data[k][i]);
-        if (cell.empty() || importCellReadsAs(kind, cell)) continue;
+        if (cell.empty()) continue;
+        // A time or duration in a Date-time column is its serial date-time, as the import reads it.
+        const bool reads = importCellReadsAs(kind, cell) ||
+                           (kind == ColumnType::dateTime && XlsxSheetReader::serialAsShown(cell, false, "", "", false));
+        if (reshaped ? !reads || !numberTextIsReshaped(cell) : reads) continue;
         if (misses.count++ == 0) misses.first = XlsxProfileExample{firstRow + static_cast<int64_t>(k), cell};
     }
     return misses;
+}
+
+// What a Numeric column of `decimals` decimals does to the numbers of column i, in the preview
+// and below it: numbers whose text it changes ("0264", "1."), numbers past its digits (empty),
+// numbers rounded, and numbers past the 18 decimals any number column keeps.
+struct NumberLosses {
+    PreviewMisses reshaped, tooWide, rounded, beyond;
+};
+
+NumberLosses numberLosses(const RawSheetRows& data, std::size_t i, int decimals, int64_t firstRow,
+                          const XlsxColumnProfile* below) {
+    NumberLosses losses;
+    const long long integerRoom = csvDecimalDigits(decimals) - decimals;
+    const auto note = [](PreviewMisses& misses, int64_t row, const std::string& cell) {
+        if (misses.count++ == 0) misses.first = XlsxProfileExample{row, cell};
+    };
+    for (std::size_t k = 0; k < data.size(); ++k) {
+        if (i >= data[k].size()) continue;
+        const std::string cell = config_text::trim(data[k][i]);
+        if (cell.empty() || !decimalCellValue(cell, kMostCsvDecimals)) continue;
+        const auto digits = numberTextDigits(cell);
+        if (!digits) continue;
+        const int64_t row = firstRow + static_cast<int64_t>(k);
+        if (numberTextIsReshaped(cell)) note(losses.reshaped, row, cell);
+        if (digits->integerDigits > integerRoom) note(losses.tooWide, row, cell);
+        else if (digits->decimals > decimals) note(losses.rounded, row, cell);
+        if (digits->decimals > kMostCsvDecimals) note(losses.beyond, row, cell);
+    }
+    if (!below) return losses;
+    const auto add = [](PreviewMisses& misses, int64_t count, const std::optional<XlsxProfileExample>& example) {
+        if (count == 0) return;
+        if (misses.count == 0) misses.first = example;
+        misses.count += count;
+    };
+    add(losses.reshaped, below->reshapedNumbers, below->firstReshapedNumber);
+    int64_t wide = 0, rounded = 0;
+    for (std::size_t d = static_cast<std::size_t>(std::max(0LL, integerRoom + 1)); d < below->byIntegerDigits.size(); ++d)
+        wide += below->byIntegerDigits[d];
+    for (std::size_t d = static_cast<std::size_t>(decimals) + 1; d < below->byDecimals.size(); ++d) rounded += below->byDecimals[d];
+    add(losses.tooWide, wide, below->widestNumber);
+    add(losses.rounded, rounded, below->firstBeyondDecimals);
+    add(losses.beyond, below->byDecimals.back(), below->firstBeyondDecimals);
+    return losses;
+}
+
+// The decimals column i's numbers need, at most 18.
+int neededDecimals(const RawSheetRows& data, std::size_t i, const XlsxColumnProfile* below) {
+    int decimals = below ? below->maxDecimals : 0;
+    for (const std::string& sample : importColumnSamples(data, i)) {
+        if (!decimalCellValue(sample, kMostCsvDecimals)) continue;
+        if (const auto digits = numberTextDigits(sample))
+            decimals = std::max(decimals, static_cast<int>(std::min<long long>(digits->decimals, kMostCsvDecimals)));
+    }
+    return decimals;
 }
 
 }  // namespace
@@ -113,6 +191,12 @@ ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::siz
     ColumnType kind = inferImportColumnKind(samples);
     const XlsxColumnProfile* below = profile ? profile->column(i) : nullptr;
     const bool anyBelow = below && below->values > 0;
+    // A column with no name and no value in the whole sheet (the sheet's data start further
+    // right) would be a column of nothing.
+    if (profile && samples.empty() && !anyBelow && importColumnSamples(rowsAfterSkip(), i).empty()) {
+        previewKinds_[i] = ColumnType::ignore;
+        return ColumnType::ignore;
+    }
     // A column whose values all lie below the preview takes the first type that keeps them.
     if (samples.empty() && anyBelow) {
         kind = below->notNumbers == 0 ? ColumnType::numeric
@@ -125,6 +209,10 @@ ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::siz
     const auto keepsEvery = [&](ColumnType candidate) {
         int64_t belowMisses = 0;
         if (anyBelow) wholeSheetMiss(*below, candidate, belowMisses);
+        if (candidate == ColumnType::numeric) {
+            const NumberLosses losses = numberLosses(data, i, neededDecimals(data, i, below), firstRow, below);
+            if (losses.reshaped.count > 0 || losses.tooWide.count > 0 || losses.beyond.count > 0) return false;
+        }
         return belowMisses == 0 && previewMisses(data, i, candidate, firstRow).count == 0;
     };
     if (kind != ColumnType::stringType && !keepsEvery(kind) && kind != ColumnType::numeric &&
@@ -134,7 +222,45 @@ ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::siz
     return keepsEvery(kind) ? kind : ColumnType::stringType;
 }
 
-void ExcelImportColumnModel::proposeHeaderRow() { useFirstRowAsHeader = !firstSheetRowIsData(rowsAfterSkip()); }
+void ExcelImportColumnModel::proposeRowsToSkip() {
+    RawSheetRows start = rows;
+    if (aclProjectTable) {
+        auto first = std::find_if(start.begin(), start.end(), [](const auto& row) { return !isBlankRow(row); });
+        start.erase(start.begin(), first);
+    }
+    const auto valuesIn = [](const std::vector<std::string>& row) {
+        return static_cast<std::size_t>(
+            std::count_if(row.begin(), row.end(), [](const std::string& cell) { return !config_text::isBlank(cell); }));
+    };
+    std::size_t widest = 0;
+    for (const auto& row : start) widest = std::max(widest, valuesIn(row));
+    std::size_t skip = 0;
+    for (; skip < start.size(); ++skip) {
+        const std::size_t values = valuesIn(start[skip]);
+        if (values == 0) continue;
+        if (widest < 3 || 2 * values >= widest) break;
+        // A title is text: a row that holds a number, a date or a true/false value is a record.
+        const bool record = std::any_of(start[skip].begin(), start[skip].end(), [](const std::string& raw) {
+            const std::string cell = config_text::trim(raw);
+            return !cell.empty() && (importCellReadsAs(ColumnType::numeric, cell) || importCellReadsAs(ColumnType::date, cell) ||
+                                     importCellReadsAs(ColumnType::dateTime, cell) || cell == "TRUE" || cell == "FALSE");
+        });
+        if (record) break;
+    }
+    if (skip == start.size()) skip = 0;
+    proposedSkip_ = static_cast<int>(skip);
+    ignoreRowsText = std::to_string(skip);
+}
+
+void ExcelImportColumnModel::proposeHeaderRow() {
+    headerReason_ = firstSheetRowDataReason(rowsAfterSkip());
+    useFirstRowAsHeader = !headerReason_;
+}
+
+std::optional<std::string> ExcelImportColumnModel::headerNote() const {
+    if (useFirstRowAsHeader || !headerReason_) return std::nullopt;
+    return "First line read as data: " + *headerReason_ + ".";
+}
 
 std::optional<std::string> ExcelImportColumnModel::wholeSheetNote(std::size_t i) const {
     return wholeSheetNoteOver(i, previewDataRows(), columnNames());
@@ -161,15 +287,46 @@ std::optional<std::string> ExcelImportColumnModel::wholeSheetNoteOver(std::size_
     const ColumnType current = columnType(i);
     int64_t misses = 0;
     std::string where;
+    // "<n> values[ below row r] will <what> (row r "text")", one part per way values change.
+    std::vector<std::string> parts;
+    const auto part = [&](const PreviewMisses& changed, const char* verb, const std::string& what) {
+        if (changed.count == 0) return;
+        const bool belowOnly = profile && (!changed.first || changed.first->row > profile->previewLastRow);
+        parts.push_back(std::to_string(changed.count) + (changed.count == 1 ? " value" : " values") +
+                        (belowOnly ? " below row " + std::to_string(profile->previewLastRow) : "") + " " + verb + " " +
+                        what + exampleText(changed.first));
+    };
+    const auto joined = [&](const std::string& tail) {
+        std::string text = name + ": ";
+        for (std::size_t k = 0; k < parts.size(); ++k) text += (k ? "; " : "") + parts[k];
+        return text + tail;
+    };
     if (current != ColumnType::stringType && current != ColumnType::ignore) {
         const auto first = missesOf(current, misses, where);
         if (misses > 0)
-            return name + ": " + std::to_string(misses) + " value" + (misses == 1 ? "" : "s") + where + " will be empty as " +
-                   importColumnKindLabel(current) + exampleText(first);
+            parts.push_back(std::to_string(misses) + " value" + (misses == 1 ? "" : "s") + where + " will be empty as " +
+                            importColumnKindLabel(current) + exampleText(first));
+        if (current == ColumnType::numeric) {
+            const int decimals = resolvedDecimals(i);
+            const NumberLosses losses = numberLosses(data, i, decimals, firstRow, below);
+            part(losses.reshaped, "will", "lose a leading zero or a trailing point as Numeric");
+            part(losses.tooWide, "will", "be empty as Numeric with " + std::to_string(decimals) +
+                                              " decimals, which holds fewer digits");
+            part(losses.rounded, "will", "be rounded to " + std::to_string(decimals) + " decimals");
+        }
+        if (!parts.empty()) return joined("");
     }
     const ColumnType proposed = i < previewKinds_.size() ? previewKinds_[i] : current;
     if (current == ColumnType::stringType && proposed != current && !columnTypeUserSet(i)) {
-        const auto first = missesOf(proposed, misses, where);
+        auto first = missesOf(proposed, misses, where);
+        if (misses == 0 && proposed == ColumnType::numeric) {
+            const int decimals = neededDecimals(data, i, below);
+            const NumberLosses losses = numberLosses(data, i, decimals, firstRow, below);
+            part(losses.reshaped, "would", "lose a leading zero or a trailing point as Numeric");
+            part(losses.tooWide, "would", "have more digits than Numeric holds");
+            part(losses.beyond, "would", "be rounded: they need more than " + std::to_string(kMostCsvDecimals) + " decimals");
+            if (!parts.empty()) return joined("; String keeps every value");
+        }
         if (misses == 0) return std::nullopt;
         return name + ": " + std::to_string(misses) + (misses == 1 ? " value" : " values") + where +
                (misses == 1 ? " is not " : " are not ") + importColumnKindLabel(proposed) + exampleText(first) +
@@ -180,6 +337,10 @@ std::optional<std::string> ExcelImportColumnModel::wholeSheetNoteOver(std::size_
 
 std::vector<std::string> ExcelImportColumnModel::wholeSheetNotes() const {
     std::vector<std::string> notes;
+    if (proposedSkip_ > 0 && ignoreFirstRows() == proposedSkip_)
+        notes.push_back("Lines 1-" + std::to_string(proposedSkip_) +
+                        " ignored: blank or title lines above the table (change \"Ignore lines\" to read them).");
+    if (auto header = headerNote()) notes.push_back(std::move(*header));
     // The rows and names once for every column: a sheet of a thousand columns stays quick.
     const RawSheetRows data = previewDataRows();
     const std::vector<std::string> names = columnNames();

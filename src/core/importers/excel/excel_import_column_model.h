@@ -32,12 +32,20 @@ public:
     RawSheetRows rowsAfterSkip() const;
     std::vector<std::string> previewColumnHeaders() const;
     RawSheetRows previewDataRows() const;
+    // The preview's rows as the import reads them: serial numbers in Date and Date-time columns
+    // as days of the workbook's date system (known once the whole sheet is read).
+    RawSheetRows previewRowsAsImported() const;
 
     void syncColumnTypes();
     void rebuildFormatCaches();
     // The header switch as the rows propose it: off when the first row is a record
     // (firstSheetRowIsData), as for a sheet of one row.
     void proposeHeaderRow();
+    // The rows to skip as the sheet proposes them: leading blank rows, and rows of a few text
+    // cells (titles, notes) above a table at least three values wide; said in a note.
+    void proposeRowsToSkip();
+    // Why the header switch was proposed off, while it stays off: "First line read as data: ...".
+    std::optional<std::string> headerNote() const;
     // The saved settings of each column applied to the sheet's column of the same name, never by
     // place; the sheet's other columns keep their proposals. Returns what no longer matches
     // (csvColumnChanges of the saved names and the sheet's), empty when the columns are the same.
@@ -89,6 +97,8 @@ private:
     ImportColumnSettingLists lists_;
     ColumnChoices<std::string> renames_;
     std::vector<ColumnType> previewKinds_;  // what the preview alone proposes
+    std::optional<std::string> headerReason_;  // of the last proposal that turned the header off
+    int proposedSkip_ = 0;
 };
 
 }  // namespace fernhollow

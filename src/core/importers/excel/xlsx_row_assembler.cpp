@@ -72,7 +72,8 @@ XlsxRowAssembler::CellType XlsxRowAssembler::cellTypeOf(std::string_view type) {
                 return CellType::number;
         }
     }
-    return type == "inlineStr" || type == "str" ? CellType::text : CellType::number;
+    if (type == "inlineStr") return CellType::inlineString;
+    return type == "str" ? CellType::text : CellType::number;
 }
 
 XlsxRowAssembler::XlsxRowAssembler(const std::string& sheetPath, const XlsxCellStyles& styles, bool date1904)
@@ -118,7 +119,7 @@ bool XlsxRowAssembler::startCell(std::optional<std::string_view> reference, std:
     return true;
 }
 
-bool XlsxRowAssembler::appendText(std::string_view text) {
+bool XlsxRowAssembler::appendCellText(std::string_view text) {
     text_.append(text);
     if (text_.size() <= kXlsxMaxCellText) return true;
     return refuse("the cell in column " + excelColumnLetter(std::max(column_, 0)) + " of row " + std::to_string(row_ + 1) +
@@ -137,7 +138,7 @@ void XlsxRowAssembler::endCell() {
     } else if (type_ == CellType::boolean) {
         text_ = trimmedView(text_) == "1" ? "TRUE" : "FALSE";
         kind = XlsxValueKind::boolean;
-    } else if (type_ == CellType::text) {
+    } else if (type_ == CellType::text || type_ == CellType::inlineString) {
         if (text_.empty()) return;
     } else {
         if (text_.empty()) return;
@@ -152,6 +153,9 @@ void XlsxRowAssembler::endCell() {
                                                                          : XlsxValueKind::time;
                     // A date-time style on a whole day still reads as a date-time.
                     if (kind == XlsxValueKind::date && text_.size() > 10) kind = XlsxValueKind::dateTime;
+                    // The 1900 system's 29 February 1900 is shown as the workbook shows it, text
+                    // that no calendar's date holds.
+                    if (kind != XlsxValueKind::time && *number >= 60 && *number < 61 && !date1904_) kind = XlsxValueKind::text;
                 }
             }
         } else {

@@ -27,8 +27,11 @@ public:
     void askRowBefore(std::function<std::optional<long long>()> rowBefore) { rowBefore_ = std::move(rowBefore); }
     bool startCell(std::optional<std::string_view> reference, std::optional<std::string_view> style,
                    std::optional<std::string_view> type);
-    // The text of the cell's <v> or inline <t>, in as many pieces as it comes.
-    bool appendText(std::string_view text);
+    // The text of the cell's <v>, in as many pieces as it comes. An inline-string cell shows its
+    // <is> text alone: a <v> beside it is no part of the value.
+    bool appendText(std::string_view text) { return type_ == CellType::inlineString || appendCellText(text); }
+    // The text of an inline <t>.
+    bool appendInlineText(std::string_view text) { return appendCellText(text); }
     void endCell();
     // The ended row's cells with a value, in document order, for the caller to use or take
     // until the next event.
@@ -39,6 +42,7 @@ public:
 
 private:
     bool refuse(std::string why);
+    bool appendCellText(std::string_view text);
 
     const std::string& sheetPath_;
     const XlsxCellStyles& styles_;
@@ -48,7 +52,7 @@ private:
     int style_ = 0;
     // The cell's t attribute: "s" shared string, "b" boolean, text ("inlineStr", "str", "e",
     // "d"), anything else a number.
-    enum class CellType { number, shared, boolean, text } type_ = CellType::number;
+    enum class CellType { number, shared, boolean, text, inlineString } type_ = CellType::number;
     static CellType cellTypeOf(std::string_view type);
     std::string text_;
     // Cells are written over in place from row to row: their strings keep their buffers.

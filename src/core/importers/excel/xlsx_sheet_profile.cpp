@@ -33,10 +33,18 @@ void addMisses(int64_t& count, std::optional<XlsxProfileExample>& first, int64_t
 void addLaterRows(XlsxColumnProfile& tally, XlsxColumnProfile& later) {
     tally.values += later.values;
     addMisses(tally.notNumbers, tally.firstNotNumber, later.notNumbers, later.firstNotNumber);
+    addMisses(tally.reshapedNumbers, tally.firstReshapedNumber, later.reshapedNumbers, later.firstReshapedNumber);
     addMisses(tally.notDates, tally.firstNotDate, later.notDates, later.firstNotDate);
     addMisses(tally.notDateTimes, tally.firstNotDateTime, later.notDateTimes, later.firstNotDateTime);
     // The decimals a number needs do not depend on the numbers before it.
     tally.maxDecimals = std::max(tally.maxDecimals, later.maxDecimals);
+    for (std::size_t d = 0; d < tally.byDecimals.size(); ++d) tally.byDecimals[d] += later.byDecimals[d];
+    for (std::size_t d = 0; d < tally.byIntegerDigits.size(); ++d) tally.byIntegerDigits[d] += later.byIntegerDigits[d];
+    if (!tally.firstBeyondDecimals) tally.firstBeyondDecimals = std::move(later.firstBeyondDecimals);
+    if (later.maxIntegerDigits > tally.maxIntegerDigits) {
+        tally.maxIntegerDigits = later.maxIntegerDigits;
+        tally.widestNumber = std::move(later.widestNumber);
+    }
 }
 
 // Cells below the preview, tallied on a thread of their own: telling numbers, dates and
@@ -78,12 +86,24 @@ void XlsxSheetProfile::count(int column, int64_t sheetRow, std::string_view raw)
     XlsxColumnProfile& tally = columns[static_cast<std::size_t>(column)];
     ++tally.values;
     if (decimalCellValue(text, kMostDecimals)) {
-        tally.maxDecimals = decimalsKeepingNumber(text, tally.maxDecimals);
+        const NumberTextDigits digits = numberTextDigits(text).value_or(NumberTextDigits{});
+        const auto needed = static_cast<int>(std::min<long long>(digits.decimals, kMostDecimals + 1));
+        const auto integer = static_cast<int>(std::min<long long>(digits.integerDigits, 38));
+        tally.maxDecimals = std::max(tally.maxDecimals, std::min(needed, kMostDecimals));
+        ++tally.byDecimals[static_cast<std::size_t>(needed)];
+        ++tally.byIntegerDigits[static_cast<std::size_t>(integer)];
+        if (needed > kMostDecimals && !tally.firstBeyondDecimals) tally.firstBeyondDecimals = XlsxProfileExample{sheetRow, text};
+        if (integer > tally.maxIntegerDigits) {
+            tally.maxIntegerDigits = integer;
+            tally.widestNumber = XlsxProfileExample{sheetRow, text};
+        }
+        if (numberTextIsReshaped(text)) noteMiss(tally.reshapedNumbers, tally.firstReshapedNumber, sheetRow, text);
     } else {
         noteMiss(tally.notNumbers, tally.firstNotNumber, sheetRow, text);
     }
     if (!dateCellValue(text, "")) noteMiss(tally.notDates, tally.firstNotDate, sheetRow, text);
-    if (!timestampCellValue(text, "")) noteMiss(tally.notDateTimes, tally.firstNotDateTime, sheetRow, text);
+    if (!timestampCellValue(text, "") && !XlsxSheetReader::serialAsShown(text, false, "", "", false))
+        noteMiss(tally.notDateTimes, tally.firstNotDateTime, sheetRow, text);
 }
 
 XlsxSheetProfile XlsxSheetProfile::read(const std::string& path, const std::string& sheetName, int previewRowElements) {
@@ -96,6 +116,7 @@ XlsxSheetProfile XlsxSheetProfile::read(const std::string& path, const std::stri
     const std::vector<std::string> shared =
         readSharedStrings(archive, index.sharedStringsPath, std::numeric_limits<long long>::max());
     XlsxSheetProfile profile;
+    profile.date1904 = index.date1904;
     OrderedBlockPool<XlsxProfileBlock> counting(
         importTypingThreads(), 3, [](XlsxProfileBlock& block) { block.count(); },
         [&profile](XlsxProfileBlock& block) {
@@ -128,6 +149,13 @@ XlsxSheetProfile XlsxSheetProfile::read(const std::string& path, const std::stri
     if (!counting.filling().cells.empty()) counting.post();
     counting.finish();
     return profile;
+}
+
+bool numberTextIsReshaped(std::string_view text) {
+    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const auto digit = [&text](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    if (digit(i) && text[i] == '0' && digit(i + 1)) return true;
+    return text.size() >= 2 && text.back() == '.' && digit(text.size() - 2);
 }
 
 int decimalsKeepingNumber(std::string_view text, int atLeast) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,8 +25,23 @@ struct XlsxColumnProfile {
     std::optional<XlsxProfileExample> firstNotNumber;
     std::optional<XlsxProfileExample> firstNotDate;
     std::optional<XlsxProfileExample> firstNotDateTime;
-    int maxDecimals = 0;  // of the cells that are numbers, at most 8
+    int maxDecimals = 0;  // of the cells that are numbers, at most 18
+    // Numbers by the decimals they need (the last counts those of more than 18, which no number
+    // column keeps) and by the digits before their point (the last counts 38 and more).
+    std::array<int64_t, 20> byDecimals{};
+    std::array<int64_t, 39> byIntegerDigits{};
+    std::optional<XlsxProfileExample> firstBeyondDecimals;
+    std::optional<XlsxProfileExample> widestNumber;  // the first of the most integer digits
+    int maxIntegerDigits = 0;
+    // Numbers written in a form a number column does not keep ("026413833657", "1."): text
+    // whose digits the table would change.
+    int64_t reshapedNumbers = 0;
+    std::optional<XlsxProfileExample> firstReshapedNumber;
 };
+
+// Whether `text`, which reads as a number, is written in a form its number would not give back:
+// a leading zero before a digit ("0264", "-01") or a trailing point ("1.").
+bool numberTextIsReshaped(std::string_view text);
 
 // One pass over a whole worksheet, for what a preview of its first rows cannot tell: how wide
 // the sheet is and what the rows below the preview hold per column. Memory is bounded by a row
@@ -34,6 +50,7 @@ struct XlsxSheetProfile {
     int width = 0;                 // the rightmost cell of any row, plus one
     int64_t lastRow = 0;           // the sheet's last row with a value (1-based), 0 for none
     int64_t previewLastRow = 0;    // the last sheet row the preview holds (1-based)
+    bool date1904 = false;         // the workbook's date system
     std::vector<XlsxColumnProfile> columns;  // rows after previewLastRow
 
     // Streams `sheetName` of the workbook; the preview is the first `previewRowElements` rows

@@ -10,6 +10,7 @@
 #include "core/importers/excel/xlsx_row_assembler.h"
 #include "core/importers/excel/xlsx_sheet_piece_scan.h"
 #include "core/importers/excel/xml_event_reader.h"
+#include "core/sql_utils/duckdb_date_formats.h"
 #include "core/utils/civil_date.h"
 
 namespace fernhollow {
@@ -83,16 +84,64 @@ std::optional<std::string> XlsxSheetReader::serialToIsoText(double serial, XlsxC
     }
     // Day 0 is 1899-12-30 (1904-01-01 in the 1904 system): days before 1970-01-01.
     const long long epochOffset = date1904 ? 24107 : 25569;
-    const CivilDate civil = civilFromDays(days - epochOffset);
-    appendPaddedNumber(out, static_cast<long long>(civil.year), 4);
-    out += '-';
-    appendPaddedNumber(out, civil.month, 2);
-    out += '-';
-    appendPaddedNumber(out, civil.day, 2);
+    // The 1900 system counts a 29 February 1900 (day 60): the days before it show one day later
+    // than their count, and day 60 itself shows as that date, which no calendar holds.
+    const bool beforeLeapDay = !date1904 && days >= 1 && days <= 60;
+    if (beforeLeapDay && days == 60) {
+        out = "1900-02-29";
+    } else {
+        const CivilDate civil = civilFromDays(days - epochOffset + (beforeLeapDay ? 1 : 0));
+        appendPaddedNumber(out, static_cast<long long>(civil.year), 4);
+        out += '-';
+        appendPaddedNumber(out, civil.month, 2);
+        out += '-';
+        appendPaddedNumber(out, civil.day, 2);
+    }
     if (kind == XlsxCellStyles::Kind::date && msOfDay == 0) return out;
     out += ' ';
     appendTime(seconds / 3600);
     return out;
+}
+
+namespace {
+
+// A time or duration as the reader shows one ("15:10:10", "255:10:10.250"): its serial, a
+// date-time in the workbook's date system.
+std::optional<std::string> timeAsDateTime(std::string_view text, bool date1904) {
+    long long parts[3] = {0, 0, 0};
+    std::size_t i = 0;
+    for (int p = 0; p < 3; ++p) {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 9) parts[p] = parts[p] * 10 + (text[i++] - '0');
+        if (i == start || (p > 0 && i - start != 2) || (p < 2 && (i >= text.size() || text[i++] != ':'))) return std::nullopt;
+    }
+    long long ms = 0;
+    if (i < text.size()) {
+        if (text[i++] != '.') return std::nullopt;
+        for (int digits = 0; digits < 3; ++digits) ms = ms * 10 + (i < text.size() && text[i] >= '0' && text[i] <= '9' ? text[i++] - '0' : 0);
+        if (i != text.size()) return std::nullopt;
+    }
+    const double serial = static_cast<double>(((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 1000 + ms) / 86400000.0;
+    return XlsxSheetReader::serialToIsoText(serial, XlsxCellStyles::Kind::dateTime, date1904);
+}
+
+}  // namespace
+
+std::optional<std::string> XlsxSheetReader::serialAsShown(std::string_view text, bool date, const std::string& dateFormatId,
+                                                          const std::string& dateTimeFormatId, bool date1904) {
+    // Most cells are no plain number: nothing to parse twice.
+    if (text.empty() || text.find_first_not_of("0123456789.:") != std::string_view::npos) return std::nullopt;
+    if (text.find(':') != std::string_view::npos) return date ? std::nullopt : timeAsDateTime(text, date1904);
+    if (date) {
+        const auto format = TextDateFormat::fromStorageId(dateFormatId);
+        if (format && *format != TextDateFormat::excelSerial && parseTextToIsoDate(text, *format)) return std::nullopt;
+    } else if (const auto format = TextDateTimeFormat::fromStorageId(dateTimeFormatId)) {
+        if (parseTextToIsoDateTime(text, *format)) return std::nullopt;
+    }
+    const auto serial = parseFloatingPointText(text);
+    if (!serial || !(*serial >= 1 && *serial < 1000000)) return std::nullopt;
+    return serialToIsoText(date ? std::floor(*serial) : *serial, date ? XlsxCellStyles::Kind::date : XlsxCellStyles::Kind::dateTime,
+                           date1904);
 }
 
 void XlsxSheetReader::stream(const XlsxArchive& archive, const std::string& sheetPath, const XlsxCellStyles& styles,
@@ -164,7 +213,8 @@ void XlsxSheetReader::streamWithGeneralReader(const XlsxArchive& archive, const 
              }
          },
          [&](std::string_view data) {
-             if (inValue || inInlineText) check(rows.appendText(data));
+             if (inInlineText) check(rows.appendInlineText(data));
+             else if (inValue) check(rows.appendText(data));
          }});
     self = &reader;
     reader.partName = sheetPath;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/importers/excel/xlsx_archive.h"
@@ -56,6 +57,12 @@ public:
     static int columnOfReference(std::string_view reference);
     // The ISO text of a serial day number of the given kind; none when it is out of range.
     static std::optional<std::string> serialToIsoText(double serial, XlsxCellStyles::Kind kind, bool date1904);
+    // A number in a Date (`date`) or Date-time column that the column's layout does not read, or
+    // whose layout is the serial one: its serial day in the workbook's date system, as a date
+    // format shows it there; in a Date-time column a time or duration ("255:10:10") likewise.
+    // None for any other text.
+    static std::optional<std::string> serialAsShown(std::string_view text, bool date, const std::string& dateFormatId,
+                                                    const std::string& dateTimeFormatId, bool date1904);
 };
 
 // The Excel column letters of a 0-based index: 0 A, 25 Z, 26 AA, 16383 XFD.

@@ -174,7 +174,8 @@ XlsxSheetScanner::Step XlsxSheetScanner::scanText(const char*& at, const char* e
     }
     at = stop;
     if (place_ == Place::formula) return Step::done;
-    return rows_.appendText(text) ? Step::done : Step::refused;
+    const bool appended = place_ == Place::inlineText ? rows_.appendInlineText(text) : rows_.appendText(text);
+    return appended ? Step::done : Step::refused;
 }
 
 // A tag written exactly as `tag`, at `at`.

@@ -80,8 +80,12 @@ XlsxWorkbookIndex XlsxWorkbookIndex::read(const XlsxArchive& archive) {
     parseWhole(workbook, "xl/workbook.xml",
                {[&](std::string_view name, const Attribute* attrs, std::size_t count) {
                     if (name == "workbookPr") {
-                        const std::string value = gentext::toLower(attr(attrs, count, "date1904"));
-                        index.date1904 = value == "1" || value == "true";
+                        // An xsd:boolean ("1", "true", " true "...). Only a workbookPr that says
+                        // so counts: extensions (x14:workbookPr) carry other properties.
+                        if (const auto value = XmlEventReader::attribute(attrs, count, "date1904")) {
+                            const std::string flag = gentext::toLower(gentext::trim(std::string(*value)));
+                            index.date1904 = flag == "1" || flag == "true";
+                        }
                         return;
                     }
                     if (name != "sheet") return;
