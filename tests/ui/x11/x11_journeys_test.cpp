@@ -1498,5 +1498,43 @@ TEST_F(X11Journey, TheOdbcWizardWalkedWithThePointerImportsAndTheSidebarShowsIt)
     EXPECT_EQ(imported, source.read("SELECT id, printf('%.2f', amount), memo FROM bank_lines ORDER BY id"));
 }
 
+// Ctrl+S, which the File menu shows beside Save Flow and beside Save Script, saves what is on view
+// when the keyboard is on the canvas or in the script's text.
+TEST_F(X11Journey, CtrlSSavesTheFlowOnTheCanvasAndTheScriptInItsEditor) {
+    struct Case {
+        const char* name;
+        bool script;
+    };
+    for (const Case& c : {Case{"canvas", false}, Case{"script", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.script) {
+            ASSERT_TRUE(doubleClickAt(list(SidebarItemKind::script)->viewport(), tileOnScreen(SidebarItemKind::script, "Big amounts")));
+            auto* text = waitFor<QPlainTextEdit>(QStringLiteral("sqlText"));
+            ASSERT_NE(text, nullptr);
+            QTRY_VERIFY(text->toPlainText().startsWith(QStringLiteral("CREATE OR REPLACE TABLE Big")));
+            ASSERT_TRUE(click(text));
+            QTRY_VERIFY(text->hasFocus());
+            input.key("End");
+            input.type(QStringLiteral(" -- kept"));
+            QTRY_VERIFY(text->toPlainText().endsWith(QStringLiteral(" -- kept")));
+            input.keyWithControl("s");
+            QTRY_VERIFY(!read("SELECT 1 FROM qxj_meta.sql_scripts WHERE script_id = '100' AND body LIKE '%-- kept'").empty());
+        } else {
+            const std::string open = flowWithLedger();
+            QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+            QTRY_VERIFY(!app->window().pageState().isSaved());
+            // The keyboard on the canvas: a click on its empty part.
+            ASSERT_TRUE(clickAt(app->workspace().canvas()->viewport(), canvasOnScreen(QPoint(700, 500))));
+            QTRY_VERIFY(app->workspace().canvas()->hasFocus());
+            input.keyWithControl("s");
+            QTRY_VERIFY(app->window().pageState().isSaved());
+            const DbRows stored = read("SELECT flow_json FROM qxj_meta.flows WHERE name = 'Review'");
+            ASSERT_EQ(stored.size(), 1u);
+            EXPECT_NE(dbValueText(stored.front().value(0)).find("Ledger"), std::string::npos);
+        }
+        shot(QStringLiteral("ctrl_s_") + QLatin1String(c.name));
+    }
+}
+
 }  // namespace
 }  // namespace fernhollow::ui
