@@ -218,14 +218,24 @@ void SidebarTileList::mouseMoveEvent(QMouseEvent* event) {
     QListView::mouseMoveEvent(event);
 }
 
+// A log tile looks like a button and cannot be dragged: a click opens it. Other tiles open on a
+// double click, a single press being the start of a drag.
+static bool opensOnClick(const SidebarItem& item) { return item.kind == SidebarItemKind::log; }
+
 void SidebarTileList::mouseReleaseEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool clicked = event->button() == Qt::LeftButton && pressed_.isValid() && index == pressed_;
     pressed_ = QPersistentModelIndex();
     QListView::mouseReleaseEvent(event);
+    if (clicked && opensOnClick(model_->items()[static_cast<size_t>(index.row())]))
+        emit itemActivated(model_->items()[static_cast<size_t>(index.row())]);
 }
 
 void SidebarTileList::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid()) emit itemActivated(model_->items()[static_cast<size_t>(index.row())]);
+    if (!index.isValid()) return;
+    const SidebarItem& item = model_->items()[static_cast<size_t>(index.row())];
+    if (!opensOnClick(item)) emit itemActivated(item);
 }
 
 void SidebarTileList::contextMenuEvent(QContextMenuEvent* event) {

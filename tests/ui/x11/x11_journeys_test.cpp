@@ -1536,5 +1536,36 @@ TEST_F(X11Journey, CtrlSSavesTheFlowOnTheCanvasAndTheScriptInItsEditor) {
     }
 }
 
+// With nine tables, four flows and two scripts the sidebar scrolls down to its Command Log, at the
+// window's full size and at its smallest, and a click on it opens the log: it looks like a button.
+TEST_F(X11Journey, TheCommandLogTileShowsInAFullSidebarAndAClickOpensTheLog) {
+    app.reset();
+    db.closeProject();
+    db.openProject(path);
+    db.execute("CREATE TABLE Zeta AS SELECT 1 AS n");
+    for (const char* name : {"North", "South", "East", "West"})
+        db.execute(std::string("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f_") + name + "', '" + name +
+                   "', '{\"tasks\":[],\"connectors\":[]}')");
+    db.closeProject();
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    QTRY_VERIFY(row(SidebarItemKind::flow, "West") >= 0 && row(SidebarItemKind::table, "Zeta") >= 0);
+    for (const QSize size : {QSize(1280, 820), QSize(1024, 640)}) {
+        SCOPED_TRACE(size.width());
+        app->window().resize(size);
+        QTRY_COMPARE(app->window().size(), size.expandedTo(app->window().minimumSize()));
+        app->window().pageState().setViewMode(UiViewMode::Blank);
+        auto* logs = list(SidebarItemKind::log);
+        QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0 && logs->isVisible());
+        ASSERT_TRUE(scrolledIntoView(logs));
+        const QPoint at = tileOnScreen(SidebarItemKind::log, "Command Log");
+        const QRect window(app->window().mapToGlobal(QPoint(0, 0)), app->window().size());
+        EXPECT_TRUE(window.contains(at)) << at.x() << "," << at.y();
+        shot(QStringLiteral("command_log_01_sidebar_%1").arg(size.width()));
+        ASSERT_TRUE(clickAt(logs->viewport(), at));
+        QTRY_COMPARE(app->window().pageState().viewMode(), UiViewMode::ViewLog);
+        shot(QStringLiteral("command_log_02_open_%1").arg(size.width()));
+    }
+}
+
 }  // namespace
 }  // namespace fernhollow::ui
