@@ -1567,5 +1567,39 @@ TEST_F(X11Journey, TheCommandLogTileShowsInAFullSidebarAndAClickOpensTheLog) {
     }
 }
 
+// Ctrl+Q offers Save & Exit only when something is unsaved: not on a flow just opened, but once a
+// task is added to it. Escape leaves the question and the window stays.
+TEST_F(X11Journey, ExitOffersASaveOnlyWhenSomethingIsUnsaved) {
+    app.reset();
+    db.closeProject();
+    db.openProject(path);
+    db.execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f_kept', 'Kept', '{\"tasks\":[],\"connectors\":[]}')");
+    db.closeProject();
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    QSignalSpy loaded(&app->page().files(), &FlowFileController::flowLoaded);
+    ASSERT_TRUE(doubleClickAt(list(SidebarItemKind::flow)->viewport(), tileOnScreen(SidebarItemKind::flow, "Kept")));
+    QTRY_VERIFY(loaded.count() >= 1);
+    struct Case {
+        const char* name;
+        bool edit;
+    };
+    for (const Case& c : {Case{"opened", false}, Case{"edited", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.edit) (void)app->flow().addTableTask("Ledger", Point{120, 160});
+        QTRY_COMPARE(app->window().pageState().isSaved(), !c.edit);
+        ASSERT_TRUE(clickAt(app->workspace().canvas()->viewport(), canvasOnScreen(QPoint(700, 500))));
+        input.keyWithControl("q");
+        auto* exit = waitFor<QPushButton>(QStringLiteral("exitButton"));
+        ASSERT_NE(exit, nullptr);
+        QWidget* question = exit->window();
+        auto* save = question->findChild<QPushButton*>(QStringLiteral("saveExitButton"));
+        EXPECT_EQ(save != nullptr, c.edit);
+        shot(QStringLiteral("exit_question_") + QLatin1String(c.name));
+        input.key("Escape");
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        EXPECT_TRUE(app->window().isVisible());
+    }
+}
+
 }  // namespace
 }  // namespace fernhollow::ui
