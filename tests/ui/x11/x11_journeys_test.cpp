@@ -1601,5 +1601,27 @@ TEST_F(X11Journey, ExitOffersASaveOnlyWhenSomethingIsUnsaved) {
     }
 }
 
+// Each file wizard from the sidebar's Add Table, over the window at its smallest, opens within the
+// window and leaves by its Close.
+TEST_F(X11Journey, EachFileWizardOpensWithinASmallWindowAndItsCloseLeaves) {
+    app->window().resize(1024, 640);
+    QTRY_COMPARE(app->window().size(), QSize(1024, 640).expandedTo(app->window().minimumSize()));
+    for (const char* key : {"csv", "excel", "parquet", "json"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(click(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables"))));
+        ASSERT_TRUE(click(waitFor<QToolButton>(QStringLiteral("addTableChoice_") + QLatin1String(key))));
+        auto* close = waitFor<QPushButton>(QLatin1String(key) + QStringLiteral("Close"));
+        ASSERT_NE(close, nullptr);
+        QWidget* wizard = close->window();
+        const QRect main(app->window().mapToGlobal(QPoint(0, 0)), app->window().size());
+        QTRY_VERIFY(main.contains(QRect(wizard->mapToGlobal(QPoint(0, 0)), wizard->size())));
+        shot(QStringLiteral("wizard_small_window_") + QLatin1String(key));
+        const QPointer<QWidget> open(wizard);
+        ASSERT_TRUE(click(close));
+        QTRY_VERIFY(!open || !open->isVisible());
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace fernhollow::ui
