@@ -1477,11 +1477,45 @@ TEST_F(X11Journey, TheOdbcWizardWalkedWithThePointerImportsAndTheSidebarShowsIt)
     EXPECT_EQ(failed->findChild<QLabel*>(QStringLiteral("odbcProgressError"))->text(),
               QStringLiteral("No columns to import for table \"box_notes\" (all set to Ignore)."));
     shot(QStringLiteral("odbc_05_import"));
+
+    // Back to the mapping, the column brought back, and the import again: the table that came in
+    // shows as done, not run again nor refused as already in the project, and the other comes in.
+    ASSERT_TRUE(click(button("odbcBack")));
+    QTRY_VERIFY((card = waitFor<QWidget>(QStringLiteral("odbcMappingCard_1"))) != nullptr);
+    grid = card->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"));
+    QTRY_VERIFY(grid && grid->isVisible() && grid->rowCount() == 1);
+    type = qobject_cast<QComboBox*>(grid->cellWidget(0, 3));
+    ASSERT_NE(type, nullptr);
+    shot(QStringLiteral("odbc_06_back_on_the_mapping"));
+    // The wheel over the page could land on another drop-down: the drop-down is opened where it
+    // shows, and its first row that is not Skip chosen.
+    QTRY_VERIFY(!type->visibleRegion().isEmpty());
+    ASSERT_TRUE(clickAt(type, type->mapToGlobal(type->visibleRegion().boundingRect().center())));
+    QTRY_VERIFY(type->view()->isVisible() && QApplication::activePopupWidget() != nullptr);
+    {
+        const int skipped = type->findData(QStringLiteral("skipped"));
+        QAbstractItemView* rows = type->view();
+        const QModelIndex index = type->model()->index(skipped == 0 ? 1 : 0, type->modelColumn());
+        ASSERT_TRUE(clickAt(rows->viewport(), rows->viewport()->mapToGlobal(rows->visualRect(index).center())));
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    }
+    QTRY_VERIFY(card->findChild<QLabel*>(QStringLiteral("odbcMappedCount"))->text().startsWith(QStringLiteral("1 of 1")));
+    ASSERT_TRUE(click(button("odbcNext")));
+    ASSERT_TRUE(click(waitFor<QPushButton>(QStringLiteral("odbcImport"))));
+    QTRY_VERIFY(button("odbcClose")->isEnabled() && tableExists("box_notes"));
+    for (const char* block : {"odbcProgressBlock_0", "odbcProgressBlock_1"}) {
+        SCOPED_TRACE(block);
+        auto* shown = wizard->findChild<QWidget*>(QLatin1String(block));
+        if (!shown) continue;  // the run's summary stands in its place
+        auto* error = shown->findChild<QLabel*>(QStringLiteral("odbcProgressError"));
+        EXPECT_TRUE(!error || !error->isVisible()) << error->text().toStdString();
+    }
+    shot(QStringLiteral("odbc_08_import_again"));
     ASSERT_TRUE(click(button("odbcClose")));
-    QTRY_VERIFY(row(SidebarItemKind::table, "bank_lines") >= 0);
-    EXPECT_LT(row(SidebarItemKind::table, "box_notes"), 0);
-    QTRY_VERIFY(MessageBar::current(&app->window()) &&
-                MessageBar::current(&app->window())->text() == QStringLiteral("Table \"bank_lines\" imported (3 rows)"));
+    QTRY_VERIFY(row(SidebarItemKind::table, "bank_lines") >= 0 && row(SidebarItemKind::table, "box_notes") >= 0);
+    QTRY_VERIFY(MessageBar::current(&app->window()) != nullptr);
+    EXPECT_EQ(MessageBar::current(&app->window())->text(),
+              QStringLiteral("Tables imported: \"bank_lines\" (3 rows), \"box_notes\" (1 rows)"));
     shot(QStringLiteral("odbc_06_sidebar"));
 
     std::string imported;
