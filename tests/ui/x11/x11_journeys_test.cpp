@@ -1657,5 +1657,25 @@ TEST_F(X11Journey, EachFileWizardOpensWithinASmallWindowAndItsCloseLeaves) {
     }
 }
 
+// An Extract editor opened with a double click on its tile, as with a single click, takes the
+// typing in its filter.
+TEST_F(X11Journey, AnExtractEditorOpenedByADoubleClickTakesTyping) {
+    const std::string open = flowWithLedger();
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string extract = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{420, 160});
+    ASSERT_TRUE(app->flow().connectTasks(open, extract));
+    ASSERT_TRUE(doubleClickAt(app->workspace().canvas()->viewport(), tileOnCanvas(extract)));
+    auto* text = waitFor<QPlainTextEdit>(QStringLiteral("formulaText"));
+    ASSERT_NE(text, nullptr);
+    QTRY_VERIFY(text->hasFocus());
+    input.type(QStringLiteral("id > 3"));
+    QTRY_COMPARE(text->toPlainText(), QStringLiteral("id > 3"));
+    shot(QStringLiteral("extract_double_click_typed"));
+    ASSERT_TRUE(closeEditorWith(text->window(), "saveButton"));
+    EXPECT_EQ(app->flow().task(extract)->filter, "id > 3");
+    // Only one editor was opened by the two clicks.
+    EXPECT_EQ(waitFor<QPlainTextEdit>(QStringLiteral("formulaText"), 500), nullptr);
+}
+
 }  // namespace
 }  // namespace fernhollow::ui
