@@ -1677,5 +1677,46 @@ TEST_F(X11Journey, AnExtractEditorOpenedByADoubleClickTakesTyping) {
     EXPECT_EQ(waitFor<QPlainTextEdit>(QStringLiteral("formulaText"), 500), nullptr);
 }
 
+// Picking a table in the Open Table editor, of a task that had one and of a new one, keeps the
+// editor's size and its Save where it was: the next click on Save saves, and does not land in the
+// field list that came in meanwhile.
+TEST_F(X11Journey, TheOpenTableEditorKeepsItsSaveInPlaceWhenATableIsPicked) {
+    struct Case {
+        const char* name;
+        bool fresh;
+        const char* picked;
+    };
+    createFlow(QStringLiteral("Review"));
+    for (const Case& c : {Case{"new", true, "Ledger"}, Case{"ledger", false, "Measures"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string open = c.fresh ? app->flow().addTask(*TaskPalette::find("Open Table"), Point{120, 360})
+                                         : app->flow().addTableTask("Ledger", Point{120, 160});
+        if (!c.fresh) QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+        // A new task's editor may open by itself.
+        QPointer<QWidget> editor;
+        if (auto* save = waitFor<QPushButton>(QStringLiteral("saveButton"), c.fresh ? 3000 : 0)) editor = save->window();
+        else editor = openEditor(open);
+        ASSERT_NE(editor, nullptr);
+        auto* tables = editor->findChild<QComboBox*>(QStringLiteral("tableChoice"));
+        auto* save = editor->findChild<QPushButton*>(QStringLiteral("saveButton"));
+        ASSERT_TRUE(tables && save);
+        QTRY_VERIFY(tables->count() >= 7);
+        QTest::qWait(300);  // the editor has drawn what it shows at first
+        const QRect before(save->mapToGlobal(QPoint(0, 0)), save->size());
+        const QSize size = editor->size();
+        shot(QStringLiteral("open_table_01_") + QLatin1String(c.name));
+        ASSERT_NO_FATAL_FAILURE(openListAndChoose(tables, tables->findText(QLatin1String(c.picked)),
+                                                  QStringLiteral("open_table_02_list_") + QLatin1String(c.name)));
+        QTRY_COMPARE(tables->currentText(), QLatin1String(c.picked));
+        QTest::qWait(300);  // the fields of the table are shown
+        shot(QStringLiteral("open_table_03_picked_") + QLatin1String(c.name));
+        EXPECT_EQ(editor->size(), size);
+        EXPECT_EQ(QRect(save->mapToGlobal(QPoint(0, 0)), save->size()), before);
+        ASSERT_TRUE(clickAt(save, before.center()));
+        QTRY_VERIFY(!editor || !editor->isVisible());
+        EXPECT_EQ(app->flow().task(open)->inputData, c.picked);
+    }
+}
+
 }  // namespace
 }  // namespace fernhollow::ui
