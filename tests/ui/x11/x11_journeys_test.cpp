@@ -1718,5 +1718,36 @@ TEST_F(X11Journey, TheOpenTableEditorKeepsItsSaveInPlaceWhenATableIsPicked) {
     }
 }
 
+// A flow whose task fails says which task, in the database's own words, and what to do: one
+// dialog, with no statement of the generated script and no wrappers of the run's layers.
+TEST_F(X11Journey, AFailedFlowSaysWhichTaskFailedInTheDatabasesWords) {
+    const std::string open = flowWithLedger();
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string extract = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{420, 160});
+    ASSERT_TRUE(app->flow().connectTasks(open, extract));
+    app->flow().editTask(extract, [](AnalyticsTask& task) { task.filter = "amount > 'abc'"; });
+    const std::string name = app->flow().task(extract)->name;
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    ASSERT_TRUE(runFlowFromTheToolbar(finished, 1));
+    auto* heading = waitFor<QLabel>(QStringLiteral("scriptFailedHeading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text().toStdString(), "Task \"" + name + "\" (Extract Data) failed");
+    const QString text = heading->window()->findChild<QLabel*>(QStringLiteral("scriptFailedError"))->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Conversion Error: Could not convert string 'abc' to DOUBLE"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Open the task, correct what the error names, and run the flow again."))) << text.toStdString();
+    for (const char* never : {"statement index", "global statement", "Exception:", "DuckDB error", "Statement 1:", "Call stack"})
+        EXPECT_FALSE(text.contains(QLatin1String(never))) << never;
+    int dialogs = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) dialogs += top->isVisible() && qobject_cast<QDialog*>(top) ? 1 : 0;
+    EXPECT_EQ(dialogs, 1);
+    shot(QStringLiteral("flow_failed_dialog"));
+    input.key("Return");
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QTRY_VERIFY(MessageBar::current(&app->window()) && MessageBar::current(&app->window())->isVisible());
+    const QString bar = MessageBar::current(&app->window())->text();
+    EXPECT_FALSE(bar.contains(QStringLiteral("Exception:")) || bar.contains(QStringLiteral("DuckDB error"))) << bar.toStdString();
+    shot(QStringLiteral("flow_failed_bar"));
+}
+
 }  // namespace
 }  // namespace fernhollow::ui
