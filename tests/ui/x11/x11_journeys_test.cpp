@@ -1749,5 +1749,47 @@ TEST_F(X11Journey, AFailedFlowSaysWhichTaskFailedInTheDatabasesWords) {
     shot(QStringLiteral("flow_failed_bar"));
 }
 
+// A filter that names a variable by its bare name, where the task receives it only under its
+// working name, is said at the first Save, with the working name; a second Save keeps it.
+TEST_F(X11Journey, ABareVariableNameIsSaidAtSaveWithTheWorkingName) {
+    // A Set Variable task before the ledger's Open Table sets vLimit; the Extract after it receives
+    // the variable as vLimit.<the Set Variable's name>.
+    createFlow(QStringLiteral("Review"));
+    FlowModel& flow = app->flow();
+    const std::string set = flow.addTask(*TaskPalette::find("Set Variable"), Point{120, 360});
+    if (auto* cancel = waitFor<QPushButton>(QStringLiteral("cancelButton"), 3000)) {
+        ASSERT_TRUE(closeEditorWith(cancel->window(), "cancelButton"));
+    }
+    flow.editTask(set, [](AnalyticsTask& task) { task.inputData = "vLimit|100"; });
+    const std::string open = flow.addTableTask("Ledger", Point{120, 160});
+    QTRY_VERIFY(!flow.task(open)->outputFieldList.empty());
+    ASSERT_TRUE(flow.connectTasks(set, open));
+    const std::string extract = flow.addTask(*TaskPalette::find("Extract Data"), Point{420, 160});
+    ASSERT_TRUE(flow.connectTasks(open, extract));
+    const std::string working = "vLimit." + flow.task(set)->name;
+    QTRY_VERIFY(std::any_of(flow.task(extract)->scalarVariables.begin(), flow.task(extract)->scalarVariables.end(),
+                            [&](const TaskScalarVariable& v) { return v.qualifiedName == working; }));
+    const QPointer<QWidget> editor = openEditor(extract);
+    ASSERT_NE(editor, nullptr);
+    auto* text = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+    ASSERT_NE(text, nullptr);
+    QTRY_VERIFY(text->hasFocus());
+    input.type(QStringLiteral("amount > {{vLimit}}"));
+    QTRY_COMPARE(text->toPlainText(), QStringLiteral("amount > {{vLimit}}"));
+    auto* save = editor->findChild<QPushButton*>(QStringLiteral("saveButton"));
+    ASSERT_TRUE(click(save));
+    auto* said = editor->findChild<QWidget*>(QStringLiteral("editorMessageBar"));
+    QTRY_VERIFY(said && said->isVisible());
+    QString words;
+    for (QLabel* label : said->findChildren<QLabel*>()) words += label->text();
+    if (auto* own = qobject_cast<QLabel*>(said)) words += own->text();
+    EXPECT_TRUE(words.contains(QString::fromStdString("{{" + working + "}}"))) << words.toStdString();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(flow.task(extract)->filter.empty());
+    shot(QStringLiteral("bare_variable_said"));
+    ASSERT_TRUE(closeEditorWith(editor, "saveButton"));
+    EXPECT_EQ(flow.task(extract)->filter, "amount > {{vLimit}}");
+}
+
 }  // namespace
 }  // namespace fernhollow::ui
