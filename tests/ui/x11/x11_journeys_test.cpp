@@ -1791,5 +1791,55 @@ TEST_F(X11Journey, ABareVariableNameIsSaidAtSaveWithTheWorkingName) {
     EXPECT_EQ(flow.task(extract)->filter, "amount > {{vLimit}}");
 }
 
+// A flow renamed from its tile's menu: to a free name it says so; to a name another flow has, it
+// says at once what that means for batch runs and the scheduler.
+TEST_F(X11Journey, RenamingAFlowToAnotherFlowsNameSaysWhatItMeansForBatchRuns) {
+    app.reset();
+    db.closeProject();
+    db.openProject(path);
+    for (const char* name : {"North", "South"})
+        db.execute(std::string("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f_") + name + "', '" + name +
+                   "', '{\"tasks\":[],\"connectors\":[]}')");
+    db.closeProject();
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    struct Case {
+        const char* from;
+        const char* to;
+        MessageBar::Kind kind;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"South", "East", MessageBar::Kind::success, "Flow renamed to \"East\""},
+        {"East", "North", MessageBar::Kind::warning,
+         "Flow renamed to \"North\", a name another flow has too. Batch runs and the scheduler find a flow by its name "
+         "and refuse a name two flows share: rename one of them, or run it in batch by its id (--flow-id)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        QTRY_VERIFY(row(SidebarItemKind::flow, c.from) >= 0);
+        ASSERT_TRUE(pointAt(list(SidebarItemKind::flow)->viewport(), tileOnScreen(SidebarItemKind::flow, c.from)));
+        input.press(3, 10);
+        input.release(3, 30);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr && menu->isVisible());
+        QAction* rename = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Rename")) rename = action;
+        ASSERT_NE(rename, nullptr);
+        ASSERT_TRUE(clickAt(menu, menu->mapToGlobal(menu->actionGeometry(rename).center())));
+        auto* field = waitFor<QLineEdit>(QStringLiteral("nameField"));
+        ASSERT_NE(field, nullptr);
+        QTRY_VERIFY(field->hasFocus());
+        input.keyWithControl("a");
+        input.type(QLatin1String(c.to));
+        QTRY_COMPARE(field->text(), QLatin1String(c.to));
+        ASSERT_TRUE(click(field->window()->findChild<QPushButton*>(QStringLiteral("confirmButton"))));
+        QTRY_VERIFY(row(SidebarItemKind::flow, c.to) >= 0 && MessageBar::current(&app->window()) &&
+                    MessageBar::current(&app->window())->text() == QLatin1String(c.said));
+        EXPECT_EQ(MessageBar::current(&app->window())->kind(), c.kind);
+        shot(QStringLiteral("flow_rename_") + QLatin1String(c.to));
+    }
+}
+
 }  // namespace
 }  // namespace fernhollow::ui
