@@ -1329,8 +1329,9 @@ TEST_F(X11Journey, CtrlZRightAfterADeleteBringsTheTaskBackWithItsRun) {
 }
 
 // A connection released on empty canvas next to a tile, with a kind picked from the list, places
-// the new tile beside the others, not over one; the connectors are drawn over the tiles.
-TEST_F(X11Journey, AQuickAddedTaskLiesOnNoOtherTileAndConnectorsShowOverTiles) {
+// the new tile beside the others, not over one; the connectors are drawn under the tiles, so none
+// strikes through a tile's label.
+TEST_F(X11Journey, AQuickAddedTaskLiesOnNoOtherTileAndConnectorsShowUnderTiles) {
     const std::string open = flowWithLedger();
     QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
     const std::string sort = app->flow().addTask(*TaskPalette::find("Sort Data"), Point{460, 160});
@@ -1356,9 +1357,15 @@ TEST_F(X11Journey, AQuickAddedTaskLiesOnNoOtherTileAndConnectorsShowOverTiles) {
     if (auto* cancel = waitFor<QPushButton>(QStringLiteral("cancelButton"), 5000)) {
         ASSERT_TRUE(closeEditorWith(cancel->window(), "cancelButton"));
     }
+    std::optional<double> lowestTile;
+    for (QGraphicsItem* item : app->workspace().canvas()->scene()->items()) {
+        if (item->type() == QGraphicsItem::UserType + 1)
+            lowestTile = std::min(lowestTile.value_or(item->zValue()), item->zValue());
+    }
+    ASSERT_TRUE(lowestTile);
     for (QGraphicsItem* item : app->workspace().canvas()->scene()->items()) {
         if (item->type() == QGraphicsItem::UserType + 2) {
-            EXPECT_GT(item->zValue(), 1.0) << "a connector under the tiles";
+            EXPECT_LT(item->zValue(), *lowestTile) << "a connector over the tiles";
         }
     }
     shot("quick_add_01_beside_the_sort");
