@@ -227,15 +227,19 @@ void SidebarTileList::mouseReleaseEvent(QMouseEvent* event) {
     const bool clicked = event->button() == Qt::LeftButton && pressed_.isValid() && index == pressed_;
     pressed_ = QPersistentModelIndex();
     QListView::mouseReleaseEvent(event);
-    if (clicked && opensOnClick(model_->items()[static_cast<size_t>(index.row())]))
+    openedByClick_ = QPersistentModelIndex();
+    if (clicked && opensOnClick(model_->items()[static_cast<size_t>(index.row())])) {
+        openedByClick_ = QPersistentModelIndex(index);
         emit itemActivated(model_->items()[static_cast<size_t>(index.row())]);
+    }
 }
 
 void SidebarTileList::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid()) return;
-    const SidebarItem& item = model_->items()[static_cast<size_t>(index.row())];
-    if (!opensOnClick(item)) emit itemActivated(item);
+    // The first click of a double click opened a log tile already.
+    if (index == openedByClick_) return;
+    emit itemActivated(model_->items()[static_cast<size_t>(index.row())]);
 }
 
 void SidebarTileList::contextMenuEvent(QContextMenuEvent* event) {
