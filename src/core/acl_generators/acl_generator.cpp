@@ -7,6 +7,7 @@
 #include "core/acl_generators/script_header_generator.h"
 #include "core/sql_executor/execution_order.h"
 #include "core/sql_generators/sql_comment.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow::acl {
 
@@ -105,7 +106,16 @@ std::string AclGenerator::generateAclCode(const TaskModelList& tasks, const std:
     std::optional<PrintReportCodeMap> reportCode = printReportCode;
     if (reportCode && reportCode->empty()) reportCode.reset();
 
-    std::string script = generateScriptHeader(projectName, customHeader, flowName, generatedAt);
+    // The header names the project's file as it is written on disk (Audit.ACL, not Audit.acl).
+    std::string headerName = projectName;
+    {
+        const std::size_t cut = projectPath.find_last_of("/\\");
+        const std::string file = cut == std::string::npos ? projectPath : projectPath.substr(cut + 1);
+        if (file.size() == projectName.size() + 4 && file.compare(0, projectName.size(), projectName) == 0 &&
+            config_text::toLower(file.substr(projectName.size())) == ".acl")
+            headerName = file;
+    }
+    std::string script = generateScriptHeader(headerName, customHeader, flowName, generatedAt);
     const std::vector<const AnalyticsTaskModel*> order = _sortTasksTopologically(flow);
     const UpstreamMap upstream = _createDependencyMap(flow);
     int step = 1;

@@ -20,12 +20,13 @@ constexpr std::size_t kShortestMaskedValue = 4;
 constexpr const char* kKeys =
     "PWD|PASSWORD|PASSWD|CLIENT[_-]?SECRET|SECRET|ACCESS[_-]?TOKEN|REFRESH[_-]?TOKEN|TOKEN|API[_-]?KEY|KEY";
 
-// A value: braced (ODBC, "}}" escapes "}"), single- or double-quoted, or bare. A bare value runs
-// over blanks until ";", "&", a quote, a line end, or a blank that starts the next key=value pair.
+// A value: a placeholder ({{SECRET.Name.API}}, whole), braced (ODBC, "}}" escapes "}"), single- or
+// double-quoted, or bare. A bare value runs over blanks until ";", "&", a quote, a line end, or a
+// blank that starts the next key=value pair.
 const std::string& keyValuePattern() {
     static const std::string pattern =
         std::string("(") + kKeys +
-        ")[ \\t]*=[ \\t]*(?:\\{(?:[^}]|\\}\\})*\\}|'(?:[^']|'')*'|\"(?:[^\"\\\\]|\\\\.)*\"|"
+        ")[ \\t]*=[ \\t]*(?:\\{\\{[^{}]*\\}\\}(?!\\})|\\{(?:[^}]|\\}\\})*\\}|'(?:[^']|'')*'|\"(?:[^\"\\\\]|\\\\.)*\"|"
         "(?:[^;&\"'\\s]|[ \\t]+(?![ \\t]*[A-Za-z_][A-Za-z0-9_.-]*[ \\t]*=)(?=[^;&\"'\\s]))+)";
     return pattern;
 }

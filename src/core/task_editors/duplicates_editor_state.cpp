@@ -75,13 +75,16 @@ std::vector<DuplicateFieldRule> removed(std::vector<DuplicateFieldRule> rules, s
 }
 
 std::vector<DuplicateFieldRule> withCompareType(std::vector<DuplicateFieldRule> rules, std::size_t at,
-                                                const std::string& compareType) {
+                                                const std::string& compareType, bool dateField) {
     if (at >= rules.size()) return rules;
     const std::string type = DuplicateCompareType::normalize(compareType);
     DuplicateFieldRule::Changes changes;
     changes.compareType = type;
     if (type == "fuzzy") {
-        changes.fuzzy = rules[at].fuzzyOrDefault();
+        DuplicateFuzzyOptions options = rules[at].fuzzyOrDefault();
+        // A text method on a date compares its digits; the date method is what a date field means.
+        if (!rules[at].fuzzy && dateField) options.method = "date_within_days";
+        changes.fuzzy = options;
     } else {
         changes.clearFuzzy = true;
     }

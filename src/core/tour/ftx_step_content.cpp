@@ -26,7 +26,7 @@ const std::array<FtxStepContent, 24>& contents() {
          "press Enter.",
          "The table now shows only matching rows.", T::tableQuickFilterBar, "assets/ftx/FTX_Flow_TableFilterView.mp4"},
         {S::tableQuickSort, "Quick sort",
-         "Right-click a column header to sort without building a flow.\n\nChoose Sort Ascending or Sort Descending on "
+         "Right-click a column header to sort without building a flow.\n\nChoose Quicksort ascending or Quicksort descending on "
          "Salary.",
          "The table is sorted by your chosen column.", T::tableColumnHeaders, "assets/ftx/FTX_Flow_TableQuickSort.mp4"},
         {S::createFlow, "Create a flow",

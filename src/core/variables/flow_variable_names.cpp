@@ -7,6 +7,7 @@
 
 #include "core/records/variable_data_type.h"
 #include "core/utils/variable_text_utils.h"
+#include "core/variables/placeholder_scanner.h"
 
 namespace fernhollow {
 namespace {
@@ -129,6 +130,27 @@ std::vector<TaskScalarVariable> mergePropagatedWithLiveFlowVariableNames(
     }
     sortTaskScalarVariablesForDisplay(merged);
     return merged;
+}
+
+std::optional<std::string> bareFlowVariableHint(const std::string& text, const std::vector<TaskScalarVariable>& reaching) {
+    for (const PlaceholderOccurrence& found : scanPlaceholders(text)) {
+        const std::string name = variable_text::trim(found.innerText);
+        if (name.empty() || name.find('.') != std::string::npos) continue;
+        bool held = false;
+        std::vector<std::string> working;
+        for (const TaskScalarVariable& variable : reaching) {
+            if (variable_text::equalsIgnoreCase(variable.qualifiedName, name)) held = true;
+            else if (variable_text::equalsIgnoreCase(variable.baseVariableName, name) && !variable.qualifiedName.empty())
+                working.push_back(variable.qualifiedName);
+        }
+        if (held || working.empty()) continue;
+        std::string names;
+        for (std::size_t i = 0; i < working.size(); ++i)
+            names += (i == 0 ? "" : i + 1 == working.size() ? " or " : ", ") + std::string("{{") + working[i] + "}}";
+        return "{{" + name + "}} is not a name the run can find: this task receives the variable as " + names +
+               ". Write that name instead (Save again keeps {{" + name + "}}, for a variable the project sets itself).";
+    }
+    return std::nullopt;
 }
 
 }  // namespace fernhollow

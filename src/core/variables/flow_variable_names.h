@@ -41,4 +41,10 @@ std::vector<TaskScalarVariable> mergePropagatedWithLiveFlowVariableNames(
     const std::vector<TaskScalarVariable>& propagated, const std::vector<std::string>& liveNames,
     const std::map<std::string, std::string>& liveTypes);
 
+// What to say of a placeholder in `text` written with a variable's bare name ({{vLimit}}) where
+// the variables that reach the task hold it only under its working name ({{vLimit.Task024}}):
+// the run would not find the bare name. None when every placeholder is a name they hold, or not
+// one of theirs at all (a session variable).
+std::optional<std::string> bareFlowVariableHint(const std::string& text, const std::vector<TaskScalarVariable>& reaching);
+
 }  // namespace fernhollow

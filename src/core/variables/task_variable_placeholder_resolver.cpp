@@ -73,10 +73,24 @@ std::optional<PlaceholderValue> scanSessionVariables(DuckDbManager& manager, con
     return std::nullopt;
 }
 
+// The working names (vLimit.Task024) the session holds for a bare name, for the message.
+std::string workingNamesHint(DuckDbManager& manager, const std::string& name) {
+    std::string names;
+    try {
+        for (const auto& row : manager.query("SELECT name FROM duckdb_variables() WHERE lower(name) LIKE lower(" +
+                                             duckDbSqlStringLiteral(name + ".%") + ") ORDER BY name")) {
+            names += (names.empty() ? "{{" : ", {{") + dbValueText(row.value(0)) + "}}";
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return names.empty() ? std::string() : ". The flow sets it as " + names + ": write that name in the task";
+}
+
 PlaceholderValue plainSessionVariable(DuckDbManager& manager, const std::string& name) {
     if (auto value = sessionValue(manager, name)) return *value;
     if (auto value = scanSessionVariables(manager, name)) return *value;
-    fail("Variable not found: {{" + name + "}}");
+    fail("Variable not found: {{" + name + "}}" + workingNamesHint(manager, name));
 }
 
 PlaceholderValue builtinVariable(DuckDbManager& manager, const std::string& name, const BuiltinVariableSpec& spec,

@@ -8,9 +8,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -80,7 +82,7 @@ SwitchRow* switchRow(const SwitchSetting& setting, AppSettings& settings, QWidge
 }  // namespace settings_page_detail
 
 SettingsPage::SettingsPage(AppSettings& settings, Saver save, QWidget* parent)
-    : QDialog(parent), settings_(settings), saver_(std::move(save)) {
+    : QDialog(parent), settings_(settings), opened_(settings), saver_(std::move(save)) {
     using namespace settings_page_detail;
     setObjectName(QStringLiteral("settingsPage"));
     setWindowTitle(QStringLiteral("Settings"));
@@ -228,6 +230,52 @@ void SettingsPage::saveSettings() {
     }
     MessageBar::show(host, QStringLiteral("Settings saved successfully"), MessageBar::Kind::success, 4000);
     accept();
+}
+
+bool SettingsPage::hasChanges() const {
+    using namespace settings_page_detail;
+    for (const auto& setting : kGridSwitches)
+        if (settings_.*setting.member != opened_.*setting.member) return true;
+    return settings_.*kUpdateSwitch.member != opened_.*kUpdateSwitch.member || settings_.themeMode != opened_.themeMode ||
+           settings_.updateCheckUrl != opened_.updateCheckUrl;
+}
+
+void SettingsPage::reject() {
+    if (saving_) return;
+    if (!hasChanges()) return QDialog::reject();
+    askBeforeLeaving();
+}
+
+void SettingsPage::askBeforeLeaving() {
+    using namespace settings_page_detail;
+    if (findChild<QMessageBox*>(QStringLiteral("settingsUnsavedQuestion"))) return;
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Unsaved settings"),
+                                QStringLiteral("The settings you changed are not saved yet. Save them, or discard the "
+                                               "changes and keep the settings as they were?"),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("settingsUnsavedQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* save = box->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
+    save->setObjectName(QStringLiteral("settingsUnsavedSave"));
+    QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("settingsUnsavedDiscard"));
+    QPushButton* stay = box->addButton(QStringLiteral("Keep editing"), QMessageBox::RejectRole);
+    stay->setObjectName(QStringLiteral("settingsUnsavedStay"));
+    box->setDefaultButton(save);
+    box->setEscapeButton(stay);
+    connect(box, &QMessageBox::buttonClicked, this, [this, save, discard](QAbstractButton* chosen) {
+        if (chosen == save) {
+            // A refused address or a failed write keeps the page open with its message.
+            QTimer::singleShot(0, this, [this] { saveSettings(); });
+        } else if (chosen == discard) {
+            for (const auto& setting : kGridSwitches) settings_.*setting.member = opened_.*setting.member;
+            settings_.*kUpdateSwitch.member = opened_.*kUpdateSwitch.member;
+            settings_.themeMode = opened_.themeMode;
+            settings_.updateCheckUrl = opened_.updateCheckUrl;
+            QTimer::singleShot(0, this, [this] { QDialog::reject(); });
+        }
+    });
+    box->open();
 }
 
 void SettingsPage::setSaving(bool saving) {

@@ -4,13 +4,11 @@
 
 #include <QDialog>
 
+#include "core/models/app_settings.h"
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-
-namespace fernhollow {
-class AppSettings;
-}
 
 namespace fernhollow::ui {
 
@@ -19,7 +17,8 @@ class CheckVersionNowButton;
 
 // "Settings": the canvas, theme and update preferences over the settings document it is given.
 // Every control writes into that document at once; Save writes the file and closes with the
-// result true. The back arrow closes with no result and leaves the changes in memory.
+// result true. Leaving by the back arrow or Escape with changes asks whether to save them or to
+// discard them (the document gets back what it held at open); unchanged, it just closes.
 class SettingsPage : public QDialog {
     Q_OBJECT
 public:
@@ -35,11 +34,18 @@ public:
     QLineEdit* addressField() const { return address_; }
     CheckVersionNowButton* checkVersionButton() const { return check_; }
 
+    // The back arrow, Escape and the window's close come here.
+    void reject() override;
+    // Whether a control changed the document since the page opened.
+    bool hasChanges() const;
+
 private:
     void saveSettings();
+    void askBeforeLeaving();
     void setSaving(bool saving);
 
     AppSettings& settings_;
+    const AppSettings opened_;
     Saver saver_;
     QComboBox* theme_;
     QLineEdit* address_;

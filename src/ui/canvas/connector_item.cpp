@@ -5,9 +5,9 @@
 namespace fernhollow::ui {
 
 ConnectorItem::ConnectorItem(ConnectorId id) : id_(std::move(id)) {
-    // Over the tiles: a connector that passes a third task shows where it goes instead of seeming to
-    // leave that task. Presses are told apart by the scene's geometry, not by stacking.
-    setZValue(2);
+    // Under the tiles (z 1): a connector that passes a third task never strikes through its label.
+    // Presses are told apart by the scene's geometry, not by stacking.
+    setZValue(0);
 }
 
 void ConnectorItem::setGeometry(Point start, Point end) {

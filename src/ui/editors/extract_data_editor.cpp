@@ -12,6 +12,7 @@
 
 #include "core/sql_generators/task_filter.h"
 #include "core/task_editors/extract_data_editor_state.h"
+#include "core/variables/flow_variable_names.h"
 #include "ui/editors/editor_frame.h"
 #include "ui/editors/editor_openers.h"
 #include "ui/editors/editor_widgets.h"
@@ -155,6 +156,13 @@ public:
             frame_->showMessage(q(*problem));
             return;
         }
+        // A bare name the run would not find is said now, not when the run fails; a second Save
+        // keeps it (a variable the project sets itself).
+        if (const auto hint = bareFlowVariableHint(filter, opening_.propagatedVariables()); hint && warnedFilter_ != filter) {
+            warnedFilter_ = filter;
+            frame_->showMessage(q(*hint), EditorMessageKind::warning);
+            return;
+        }
         const auto fields = state_.fieldsForSave();
         const std::string table = state_.outputTableNameForSave();
         opening_.save([&](TaskSettingsSaver& saver, AnalyticsTask& task) {
@@ -204,6 +212,7 @@ private:
     TaskOpening& opening_;
     EditorFrame* frame_;
     std::string taskName_;
+    std::string warnedFilter_;  // the filter a bare variable name was said of
     ExtractDataEditorState state_;
     FieldList fields_;
     std::vector<std::string> available_;  // names behind the available rows

@@ -74,6 +74,14 @@ public:
         fieldList_->setMinimumWidth(420);
         layout->addWidget(fieldList_);
         layout->addStretch(1);
+        // The fields' place is kept while they load or before a table is picked: the editor does
+        // not grow under the pointer when they come, nor move its Save.
+        for (QWidget* kept : {static_cast<QWidget*>(fieldsSpinner_), static_cast<QWidget*>(fieldsCaption_),
+                              static_cast<QWidget*>(fieldsCount_), static_cast<QWidget*>(fieldList_)}) {
+            QSizePolicy policy = kept->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            kept->setSizePolicy(policy);
+        }
         connect(box_, &StoredChoiceBox::chosen, this, [this](const QString& name) {
             selected_ = name.toStdString();
             loadFields();

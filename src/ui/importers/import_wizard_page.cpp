@@ -20,7 +20,11 @@ namespace fernhollow::ui {
 ImportWizardPage::ImportWizardPage(const Frame& frame, QWidget* parent) : QDialog(parent), frame_(frame) {
     setObjectName(frame.prefix + "ImportScreen");
     setWindowTitle(frame.emptyTitle);
-    resize(1180, 760);
+    // Never larger than the application's window it opens over (through a task editor or not),
+    // which may be smaller than the wizard's own size.
+    QWidget* outer = parent ? parent->window() : nullptr;
+    while (outer && outer->parentWidget()) outer = outer->parentWidget()->window();
+    resize(outer ? QSize(1180, 760).boundedTo(outer->size()) : QSize(1180, 760));
     QPalette page = palette();
     page.setColor(QPalette::Window, importWizardCanvasColor());
     setPalette(page);
@@ -55,9 +59,17 @@ ImportWizardPage::ImportWizardPage(const Frame& frame, QWidget* parent) : QDialo
     bottom->addWidget(primary_);
     mainLayout->addLayout(bottom);
     body_->addWidget(main_);
+    // The page that says why the file cannot be read has its own way out, as the panes have.
     missingHolder_ = new QWidget;
-    new QVBoxLayout(missingHolder_);
+    auto* missingLayout = new QVBoxLayout(missingHolder_);
+    auto* missingBottom = new QHBoxLayout;
+    missingBottom->addStretch(1);
+    auto* missingClose = new QPushButton("Close");
+    missingClose->setObjectName(frame.prefix + "MissingClose");
+    missingBottom->addWidget(missingClose);
+    missingLayout->addLayout(missingBottom);
     body_->addWidget(missingHolder_);
+    connect(missingClose, &QPushButton::clicked, this, &QDialog::reject);
     busy_ = new QWidget;
     auto* busyLayout = new QVBoxLayout(busy_);
     auto* progress = new QProgressBar;
@@ -96,7 +108,8 @@ void ImportWizardPage::setFileButtonsEnabled(bool enabled) { folder_->setEnabled
 
 void ImportWizardPage::showMissingFile(const ImportLocalFileMissingPanel::Contents& contents) {
     if (auto* old = missingHolder_->findChild<ImportLocalFileMissingPanel*>()) old->deleteLater();
-    missingHolder_->layout()->addWidget(new ImportLocalFileMissingPanel(contents, [this] { pickFile(); }));
+    static_cast<QVBoxLayout*>(missingHolder_->layout())
+        ->insertWidget(0, new ImportLocalFileMissingPanel(contents, [this] { pickFile(); }), 1);
     body_->setCurrentWidget(missingHolder_);
 }
 

@@ -185,6 +185,8 @@ QWidget* RestApiImportScreen::buildRightPane() {
     columns_->preview()->setHeaderRowHeight(148);
     tableName_ = columns_->tableName();
     connect(tableName_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(tableName_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { nameChosen_ = !text.trimmed().isEmpty(); });
     columns_->bindModel(settings_, [this] { refresh(); });
     return columns_;
 }
@@ -198,6 +200,7 @@ void RestApiImportScreen::restoreFromInitialJson() {
         headerName_->setText(q(config.apiKeyHeaderName));
         secretName_ = config.secretName;
         tableName_->setText(q(config.tableName));
+        nameChosen_ = !config_text::isBlank(config.tableName);
         recordsPath_ = config.recordsPath;
         settings_.setPreview(config.sourceKeys, {});
         settings_.applyColumnTypesFromConfig(restApiConfigToJsonColumnConfig(config));
@@ -268,9 +271,8 @@ void RestApiImportScreen::applyParse(const std::vector<std::string>& preferredPa
     }
     parseError_.clear();
     recordsPath_ = takeJsonRecordsPreview(result, settings_);
-    // A task's stored name stays; otherwise the name follows the host and the records path.
-    const bool keepName = !tableName_->text().trimmed().isEmpty() && !config_text::isBlank(inputs_.initialConfigJson);
-    if (!keepName) {
+    // A typed or stored name stays; otherwise the name follows the host and the records path.
+    if (!nameChosen_ || tableName_->text().trimmed().isEmpty()) {
         const std::string suggestion = suggestRestApiImportTableName(recordsPath_, url_->text().toStdString());
         if (!suggestion.empty()) tableName_->setText(q(suggestion));
     }

@@ -93,6 +93,8 @@ private:
     std::vector<JsonDataPathOption> pathOptions_;
     std::vector<std::string> recordsPath_;
     bool fetching_ = false;
+    // The name was typed by the user or stored with the task: a fetch or a records path keeps it.
+    bool nameChosen_ = false;
     int fetchGeneration_ = 0;
     QString fetchError_;
     QString parseError_;

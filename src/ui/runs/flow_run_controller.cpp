@@ -9,6 +9,7 @@
 #include "core/run_control/run_from_here.h"
 #include "core/run_control/unified_run_presentation.h"
 #include "core/shell/main_page_state.h"
+#include "core/sql_executor/failure_text.h"
 #include "core/utils/console_log.h"
 #include "ui/runs/flow_run_host.h"
 #include "ui/runs/run_message.h"
@@ -192,7 +193,7 @@ void FlowRunController::finish(const FlowRunReport& report, Kind kind) {
     QWidget* where = window_.mainPage() ? static_cast<QWidget*>(window_.mainPage()) : &window_;
     QPointer<QWidget> guard(where);
     const auto barLook = barKind(report.outcome);
-    const QString message = QString::fromStdString(report.message);
+    const QString message = QString::fromStdString(readableRunFailure(report.message));
     auto showBar = [guard, barLook, message] {
         if (guard) showRunMessage(guard, barLook, message);
     };
@@ -201,8 +202,18 @@ void FlowRunController::finish(const FlowRunReport& report, Kind kind) {
     const auto shown = report.outcome == RunOutcome::error ? UnifiedRunPresentation::of(report.result, true)
                                                            : UnifiedRunPresentation{};
     if (shown.kind == UnifiedRunPresentation::Kind::errorDialog) {
-        openScriptFailedDialog(where, QString::fromStdString(shown.heading),
-                               QString::fromStdString(shown.errorText.value_or("")), showBar);
+        // A flow's user knows its tasks, not the statements of the script made from them.
+        std::string heading = shown.heading;
+        std::string text = readableRunFailure(shown.errorText.value_or(""));
+        if (const auto& failed = report.result.failedTaskName; failed && !failed->empty()) {
+            heading = "Task \"" + *failed + "\"";
+            for (const AnalyticsTask& task : host_.flowTasks()) {
+                if (task.name == *failed) heading += " (" + task.type + ")";
+            }
+            heading += " failed";
+            text += "\n\nOpen the task, correct what the error names, and run the flow again.";
+        }
+        openScriptFailedDialog(where, QString::fromStdString(heading), QString::fromStdString(text), showBar);
     } else {
         showBar();
     }

@@ -594,7 +594,8 @@ void ShellController::exitApplication() {
 }
 
 void ShellController::showExitDialog(const QString& error) {
-    auto* dialog = closing_dialogs::exitApplication(&window_);
+    auto* dialog = closing_dialogs::exitApplication(
+        &window_, !error.isEmpty() || ClosingDecisions::dirtyTarget(window_.pageState()) != SaveTarget::none);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setError(error);
     connect(dialog, &QDialog::finished, this, [this](int result) {

@@ -31,6 +31,13 @@ MainWindow::MainWindow(DuckDbManager& database, QWidget* parent)
     setMinimumSize(900, 600);
     resize(1280, 800);
     for (int i = 0; i < kShellCommandCount; ++i) addAction(actions_->action(static_cast<ShellCommand>(i)));
+    // Ctrl+S saves what is on view: the script in the code view, the flow elsewhere.
+    const auto routeSave = [this] {
+        actions_->routeSharedShortcut(pageState_->viewMode() == UiViewMode::ViewCode ? ShellCommand::saveScript
+                                                                                     : ShellCommand::saveFlow);
+    };
+    routeSave();
+    pageState_->addListener(routeSave);
     actions_->setHandler(ShellCommand::newSubmenu, [this] { showNewSubmenu(this, pageState_->mode(), *actions_); });
 
     root_ = new QStackedWidget(this);

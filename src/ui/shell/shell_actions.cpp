@@ -48,6 +48,19 @@ void ShellActions::setLabel(ShellCommand command, const QString& label) {
     update(command);
 }
 
+void ShellActions::routeSharedShortcut(ShellCommand owner) {
+    const QString key = QString::fromLatin1(shellCommandInfo(owner).shortcut);
+    if (key.isEmpty()) return;
+    for (int i = 0; i < kShellCommandCount; ++i) {
+        const auto command = static_cast<ShellCommand>(i);
+        if (QString::fromLatin1(shellCommandInfo(command).shortcut) != key) continue;
+        const QKeySequence wanted = command == owner ? QKeySequence(key) : QKeySequence();
+        if (action(command)->shortcut() == wanted) continue;
+        action(command)->setShortcut(wanted);
+        update(command);
+    }
+}
+
 QString ShellActions::unavailableToolTip(ShellCommand command) {
     return QStringLiteral("Not available yet: ") + QString::fromUtf8(shellCommandInfo(command).opens) +
            QStringLiteral(".");

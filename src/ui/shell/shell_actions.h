@@ -34,6 +34,10 @@ public:
     void setAllowed(ShellCommand command, bool allowed);
     bool isAllowed(ShellCommand command) const { return allowed_[index(command)]; }
 
+    // Gives a key two commands share (Ctrl+S: Save Script, Save Flow) to `owner` alone: two
+    // enabled actions on one key make Qt fire neither.
+    void routeSharedShortcut(ShellCommand owner);
+
     // The text the menus show for a command (some labels differ between the modes).
     void setLabel(ShellCommand command, const QString& label);
 

@@ -68,11 +68,17 @@ void SidebarFlowActions::renameFlow(const SidebarItem& flow) {
         QStringLiteral("Rename"), [this, flow](const QString& newName) {
             // Schedules find a flow by its name: they follow when the name was this flow's alone.
             auto follows = std::make_shared<bool>(false);
+            // A name another flow has too opens in the window (flows open by id), but not in a
+            // batch run or a schedule, which find flows by name: that is said at once.
+            auto shared = std::make_shared<bool>(false);
             controller_.runProjectOperation(
-                {[id = flow.id, oldName = flow.name, newName = newName.toStdString(), follows](DuckDbManager& db) {
+                {[id = flow.id, oldName = flow.name, newName = newName.toStdString(), follows, shared](DuckDbManager& db) {
                      const auto names = MetaItemRows::names(db, kFlowItems);
                      *follows = std::count(names.begin(), names.end(), oldName) == 1;
-                     return FlowItemStore::renameFlow(db, id, newName);
+                     const std::string used = FlowItemStore::renameFlow(db, id, newName);
+                     const auto sameName = std::count(names.begin(), names.end(), used);
+                     *shared = sameName > (used == oldName ? 1 : 0);
+                     return used;
                  },
                  QStringLiteral("Error renaming flow: "),
                  [](const std::string& used) { return QStringLiteral("Flow renamed to \"%1\"").arg(q(used)); },
@@ -82,8 +88,16 @@ void SidebarFlowActions::renameFlow(const SidebarItem& flow) {
                  },
                  {},
                  {},
-                 [this, oldName = flow.name, follows](const std::string& used) {
+                 [this, oldName = flow.name, follows, shared](const std::string& used) {
                      if (*follows) followScheduledItemRename(window_, QxjScheduleItemType::flow, oldName, used);
+                     if (*shared) {
+                         controller_.message(
+                             QStringLiteral("Flow renamed to \"%1\", a name another flow has too. Batch runs and the "
+                                            "scheduler find a flow by its name and refuse a name two flows share: "
+                                            "rename one of them, or run it in batch by its id (--flow-id).")
+                                 .arg(q(used)),
+                             2);
+                     }
                  }});
         });
     dialog->setSubmitOnEnter(false);

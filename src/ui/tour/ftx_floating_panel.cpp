@@ -110,6 +110,14 @@ void FtxFloatingPanel::place() {
     // The first place is kept once the host is on screen with its real size.
     if (!position_ && host_->isVisible()) position_ = first;
     QPointF at = held(first, host, panel);
+    // A card the user dragged stays where it was put.
+    if (const auto target = keptInView(); !userPlaced_ && target && !target->isEmpty()) {
+        const G::Point clear = G::keepClearOf({at.x(), at.y()}, sizeOf(panel),
+                                              {double(target->x()), double(target->y()), double(target->width()),
+                                               double(target->height())},
+                                              sizeOf(host));
+        at = QPointF(clear.x, clear.y);
+    }
     if (QWidget* other = neighbour()) {
         const QRect box(host_->mapFromGlobal(other->mapToGlobal(QPoint(0, 0))), other->size());
         const G::Point clear = G::keepClearOf({at.x(), at.y()}, sizeOf(panel),
@@ -122,6 +130,7 @@ void FtxFloatingPanel::place() {
 }
 
 void FtxFloatingPanel::dragBy(QPointF delta) {
+    userPlaced_ = true;
     const QSizeF host = hostSize();
     position_ = held(position_.value_or(QPointF(pos())) + delta, host, QSizeF(size()));
     place();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QPointF>
+#include <QRect>
 #include <QSizeF>
 
 class QLabel;
@@ -34,6 +35,9 @@ protected:
     virtual double panelWidth(QSizeF host) const = 0;
     // Where the panel first appears, once its size is known.
     virtual QPointF firstPosition(QSizeF host, QSizeF panel) const = 0;
+    // What the panel must leave in view on its host (the place the step asks the user to act on).
+    virtual std::optional<QRect> keptInView() const { return std::nullopt; }
+    QWidget* host() const { return host_; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -44,6 +48,7 @@ private:
     QWidget* neighbour() const;
 
     QWidget* host_;
+    bool userPlaced_ = false;
     QWidget* header_;
     QLabel* title_;
     QLabel* counter_;

@@ -10,6 +10,7 @@
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 #include "ui/tour/ftx_step_media_slot.h"
+#include "ui/tour/ftx_targets.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -90,6 +91,12 @@ double FtxStepPanel::panelWidth(QSizeF) const {
 QPointF FtxStepPanel::firstPosition(QSizeF host, QSizeF panel) const {
     const auto p = FtxPanelGeometry::stepPanelFirstPosition({host.width(), host.height()}, panel.width());
     return {p.x, p.y};
+}
+
+// The step's target stays in view: a card over the column it asks about hides what to click.
+std::optional<QRect> FtxStepPanel::keptInView() const {
+    const auto& target = tour_.stepContent().highlightTarget;
+    return target ? FtxTargets::boundsIn(host(), *target) : std::nullopt;
 }
 
 }  // namespace fernhollow::ui

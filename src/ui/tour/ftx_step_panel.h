@@ -32,6 +32,7 @@ public:
 protected:
     double panelWidth(QSizeF host) const override;
     QPointF firstPosition(QSizeF host, QSizeF panel) const override;
+    std::optional<QRect> keptInView() const override;
 
 private:
     FtxController& tour_;

@@ -22,6 +22,7 @@ constexpr double kMinRowHeight = 28;
 constexpr double kGap = 8;
 constexpr double kValueColumn = 64;  // the value column's least width
 constexpr double kCorner = 4;
+constexpr int kAxisHeight = 24;  // the value axis under the list
 
 QFont labelFont() { return ChartText::font(ChartTextStyle::labelSmall); }
 
@@ -86,6 +87,40 @@ private:
     BarListView& list_;
 };
 
+class BarListView::Axis : public QWidget {
+public:
+    explicit Axis(BarListView& list) : QWidget(&list), list_(list) { setObjectName(QStringLiteral("barValueAxis")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const auto ticks = list_.axisTicks();
+        if (ticks.empty()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Theme& theme = Theme::instance();
+        const QFont font = labelFont();
+        painter.setFont(font);
+        // The content lies in the viewport, which may start right of this strip's left edge.
+        const double shift = list_.viewport()->geometry().left() - geometry().left();
+        painter.setPen(QPen(theme.color(ColorRole::outline), 1));
+        painter.drawLine(QPointF(shift + ticks.front().x, 1.5), QPointF(shift + ticks.back().x, 1.5));
+        const QFontMetricsF metrics(font);
+        for (const AxisTick& tick : ticks) {
+            const double x = shift + tick.x;
+            painter.setPen(QPen(theme.color(ColorRole::outline), 1));
+            painter.drawLine(QPointF(x, 1.5), QPointF(x, 5.5));
+            const double wide = metrics.horizontalAdvance(tick.text) + 2;
+            const double left = std::clamp(x - wide / 2, 0.0, std::max(0.0, width() - wide));
+            painter.setPen(theme.color(ColorRole::onSurface));
+            painter.drawText(QRectF(left, 6, wide, height() - 6), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                             tick.text);
+        }
+    }
+
+private:
+    BarListView& list_;
+};
+
 BarListView::BarListView(std::vector<ChartResultRow> rows, bool showValue, std::optional<int> touched,
                          std::function<void(std::optional<int>)> onTouch, QWidget* parent)
     : QScrollArea(parent), rows_(std::move(rows)), showValue_(showValue), touched_(touched),
@@ -101,6 +136,12 @@ BarListView::BarListView(std::vector<ChartResultRow> rows, bool showValue, std::
     double largest = 0;
     for (const ChartResultRow& row : rows_) largest = std::max(largest, std::fabs(row.value));
     scale_ = largest == 0 ? 1 : largest;
+    allNegative_ = !rows_.empty() && std::all_of(rows_.begin(), rows_.end(), [](const ChartResultRow& row) { return row.value <= 0; }) &&
+                   largest > 0;
+    if (!rows_.empty()) {
+        setViewportMargins(0, 0, 0, kAxisHeight);
+        axis_ = new Axis(*this);
+    }
     if (showValue_) {
         // The value column is 64 wide, or as wide as the widest value so no value is cut.
         const QFont font = labelFont();
@@ -131,6 +172,38 @@ double BarListView::labelColumnWidth() const {
     return std::max(0.0, std::min(std::max(width, 48.0), upper));
 }
 
+std::pair<double, double> BarListView::barArea() const {
+    const double valueRoom = showValue_ ? kGap + valueWidth_ : 0;
+    const double barLeft = labelColumnWidth() + kGap;
+    return {barLeft, std::max(0.0, widget()->width() - barLeft - valueRoom)};
+}
+
+std::vector<BarListView::AxisTick> BarListView::axisTicks() const {
+    std::vector<AxisTick> ticks;
+    if (rows_.empty()) return ticks;
+    const auto [left, width] = barArea();
+    // Marks at a round step (1, 2, 2.5 or 5 times a power of ten) from 0 up to the largest amount,
+    // as many as their amounts have room for.
+    const QFont font = labelFont();
+    const double widest = ChartText::measureWidth(format_.format(allNegative_ ? -scale_ : scale_), font) + 16;
+    int wanted = 4;
+    while (wanted > 1 && width / wanted < widest) --wanted;
+    const double raw = scale_ / wanted;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = 10 * magnitude;
+    for (const double round : {1.0, 2.0, 2.5, 5.0}) {
+        if (round * magnitude >= raw * (1 - 1e-9)) {
+            step = round * magnitude;
+            break;
+        }
+    }
+    for (int k = 0; k * step <= scale_ * (1 + 1e-9); ++k) {
+        const double amount = k * step;
+        ticks.push_back({left + width * std::min(1.0, amount / scale_), format_.format(allNegative_ && k > 0 ? -amount : amount)});
+    }
+    return ticks;
+}
+
 BarListView::RowLayout BarListView::rowLayout(int index) const {
     RowLayout layout;
     if (index < 0 || index >= static_cast<int>(rows_.size())) return layout;
@@ -138,10 +211,7 @@ BarListView::RowLayout BarListView::rowLayout(int index) const {
     const double height = rowHeight();
     const double top = index * height;
     const double labelWidth = labelColumnWidth();
-    const double width = widget()->width();
-    const double valueRoom = showValue_ ? kGap + valueWidth_ : 0;
-    const double barLeft = labelWidth + kGap;
-    const double barWidth = std::max(0.0, width - barLeft - valueRoom);
+    const auto [barLeft, barWidth] = barArea();
     const double thickness = std::clamp(0.7 * height, 8.0, height);
     const double drawn = touched_ == index ? std::min(thickness + 4, height) : thickness;
     const QFont font = labelFont();
@@ -160,6 +230,11 @@ BarListView::RowLayout BarListView::rowLayout(int index) const {
 void BarListView::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     fitContent();
+    if (axis_) {
+        const QRect port = viewport()->geometry();
+        axis_->setGeometry(0, port.bottom() + 1, width(), kAxisHeight);
+        axis_->update();
+    }
 }
 
 void BarListView::fitContent() {

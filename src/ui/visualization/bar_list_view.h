@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QRectF>
@@ -17,6 +18,7 @@ namespace fernhollow::ui {
 // category (right-aligned, cut with an ellipsis) in a label column, a track with the bar in the
 // row's palette colour (length |value| / largest |value| of the track) and, when asked, the value.
 // Hovering a row touches it (its bar grows thicker); leaving clears it; a click touches it too.
+// Under the list, outside its scrolling, a value axis gives the amounts the bar lengths stand for.
 class BarListView : public QScrollArea {
     Q_OBJECT
 public:
@@ -36,6 +38,13 @@ public:
     // The layout of row `index` in the list's content coordinates.
     RowLayout rowLayout(int index) const;
     double rowHeight() const;
+    // The value axis's marks, in the list's width: where each stands and its amount.
+    struct AxisTick {
+        double x;
+        QString text;
+    };
+    std::vector<AxisTick> axisTicks() const;
+    QWidget* axis() const { return axis_; }
     double labelColumnWidth() const;
     QWidget* content() const { return widget(); }
 
@@ -44,6 +53,9 @@ protected:
 
 private:
     class Content;
+    class Axis;
+    // The bar area's left edge and width in the content's coordinates.
+    std::pair<double, double> barArea() const;
     void fitContent();
 
     std::vector<ChartResultRow> rows_;
@@ -53,6 +65,8 @@ private:
     double scale_ = 1;
     double valueWidth_ = 64;
     ChartValueFormat format_;
+    bool allNegative_ = false;  // the axis counts down from 0
+    QWidget* axis_ = nullptr;
 };
 
 }  // namespace fernhollow::ui

@@ -706,7 +706,7 @@ void CreateVisualizationDialog::saveAsPng() {
     QPointer<CreateVisualizationDialog> self(this);
     VisualizationPngExportRequest request{state_.configForPng(), state_.params().dbPath, state_.params().existingRecord,
                                           state_.previewRows(),  state_.scatterPoints(), state_.trendStats(),
-                                          state_.sourceTable(),  state_.sourceTableId()};
+                                          state_.sourceTable(),  state_.sourceTableId(), state_.nameToSave()};
     exportVisualizationPng(this, worker_, request, [self](const std::optional<std::string>& error) {
         if (!self) return;
         if (error) self->message(QStringLiteral("Could not save PNG: ") + q(*error), 0);

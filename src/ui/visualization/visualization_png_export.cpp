@@ -20,6 +20,8 @@ VisualizationPngJob jobFor(const VisualizationPngExportRequest& request) {
     job.points = request.points;
     job.trendStats = request.trendStats;
     job.sourceTable = request.sourceTable;
+    if (request.visualizationName && !config_text::trim(*request.visualizationName).empty())
+        job.visualizationName = request.visualizationName;
     if (!config_text::trim(request.sourceTableId).empty()) job.sourceTableId = request.sourceTableId;
     job.query = queryForConfig(request.config);
     return job;

@@ -26,6 +26,9 @@ struct VisualizationPngExportRequest {
     std::optional<ScatterTrendStats> trendStats;
     std::string sourceTable;
     std::string sourceTableId;
+    // The name of the chart as the editor shows it now, which the footer names (not the name it
+    // was stored under before).
+    std::optional<std::string> visualizationName{};
 };
 
 // Asks for the file, then writes the chart with its footer and says so in the window's message bar.

@@ -54,7 +54,10 @@ const std::string kBanner = std::string("^BATCH    Tolvenwick\n") +
 TEST(AclGeneratorFrame, WholeScriptOfATwoTaskFlow) {
     const auto tasks = makeFlow({{"t1", TaskType::openTable, "Sales", {"t2"}, 0, 0, "Task001"},
                                  {"t2", TaskType::extractData, "Amount,Vendor", {}, 0, 100, "Task002"}});
-    EXPECT_EQ(script(tasks), kBanner +
+    // The project's file is Audit.ACL: the banner names it so.
+    std::string banner = kBanner;
+    banner.replace(banner.find("Audit.acl"), 9, "Audit.ACL");
+    EXPECT_EQ(script(tasks), banner +
                                  "COMMENT ----------- Step 1 -- Task001 -- Open Table -----------\n"
                                  "CLOSE SECONDARY\n"
                                  "OPEN Sales\n" +
@@ -181,6 +184,13 @@ TEST(AclGeneratorFrame, HeaderBannerAndCustomHeader) {
     const std::string noFlow = acl::generateScriptHeader("Audit", std::nullopt, "", std::time_t{0});
     EXPECT_EQ(noFlow.find("Visual Flow"), std::string::npos);
     EXPECT_NE(noFlow.find("COMMENT * ACL Project : Audit.acl\nCOMMENT *\n"), std::string::npos);
+    // A name with its file's extension is written as the file is named.
+    for (const char* file : {"Audit.ACL", "Audit.acl", "Audit.Acl"}) {
+        EXPECT_NE(acl::generateScriptHeader(file, std::nullopt, "", std::time_t{0})
+                      .find(std::string("COMMENT * ACL Project : ") + file + "\nCOMMENT *\n"),
+                  std::string::npos)
+            << file;
+    }
     // An empty custom header gives the banner.
     EXPECT_EQ(acl::generateScriptHeader("Audit", "", "Vendors", std::time_t{0}), kBanner);
     EXPECT_EQ(acl::generateScriptHeader("Audit", "Audit 2026\n  prepared by M. Ortiz", "Vendors", std::time_t{0}),

@@ -19,6 +19,8 @@ const RedactionCase kCases[] = {
     {"empty", "", ""},
     {"odbc_pairs", "DSN=acc;UID=bob;PWD=hunter22;PORT=5", "DSN=acc;UID=bob;PWD=[REDACTED];PORT=5"},
     {"braced_value", "Driver=x;PWD={a b;c}};d};Server=s", "Driver=x;PWD=[REDACTED];Server=s"},
+    {"placeholder_value", "GET https://h.test/items?key={{SECRET.Vendor.API}}&page=2",
+     "GET https://h.test/items?key=[REDACTED]&page=2"},
     {"blanks_around_equals", "password = abc123;next=1", "password=[REDACTED];next=1"},
     {"value_with_spaces", "Password=my secret pass;Database=ledger", "Password=[REDACTED];Database=ledger"},
     {"space_separated_pairs", "host=db password=s3cret dbname=gl", "host=db password=[REDACTED] dbname=gl"},

@@ -2,6 +2,7 @@
 
 #include "core/variables/acl_variable_naming.h"
 #include "core/variables/flow_variable_names.h"
+#include "core/records/task_scalar_variable.h"
 
 namespace fernhollow {
 namespace {
@@ -80,6 +81,28 @@ TEST(FlowVariableNames, SortsVariablesAndMergesLiveNames) {
     EXPECT_EQ(live.dataType, "DOUBLE");
     EXPECT_EQ(merged[0].dataType, "Text");  // no live type
     EXPECT_EQ(merged[3].dataType, "Decimal");  // the propagated X.TASK4 wins over the live x.Task4
+}
+
+// A bare name of a variable that reaches the task only under its working name is said, with that
+// name; a working name, a name of none of them and a dotted name are not.
+TEST(FlowVariableNames, SaysABareNameOfAVariableThatReachesTheTaskUnderItsWorkingName) {
+    TaskScalarVariable limit;
+    limit.baseVariableName = "vLimit";
+    limit.qualifiedName = "vLimit.Task024";
+    const std::vector<TaskScalarVariable> reaching{limit};
+    struct Case {
+        const char* text;
+        bool said;
+    };
+    for (const Case& c : {Case{"amount > {{vLimit}}", true}, Case{"amount > {{ VLIMIT }}", true},
+                          Case{"amount > {{vLimit.Task024}}", false}, Case{"amount > {{vOther}}", false},
+                          Case{"amount > {{vLimit.Task001}}", false}, Case{"amount > 10", false}}) {
+        const auto hint = bareFlowVariableHint(c.text, reaching);
+        EXPECT_EQ(hint.has_value(), c.said) << c.text;
+    }
+    EXPECT_EQ(bareFlowVariableHint("x > {{vLimit}}", reaching).value_or(""),
+              "{{vLimit}} is not a name the run can find: this task receives the variable as {{vLimit.Task024}}. Write "
+              "that name instead (Save again keeps {{vLimit}}, for a variable the project sets itself).");
 }
 
 TEST(AclVariableNaming, QualifiesAndStripsTaskSuffixes) {

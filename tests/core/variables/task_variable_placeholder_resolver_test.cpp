@@ -108,7 +108,10 @@ TEST_F(PlaceholderResolverTest, FailuresCarryTheirMessages) {
         {"{{nosuch}}", "Variable not found: {{nosuch}}"},
         {"{{nosuch.Task001}}", "Variable not found: {{nosuch.Task001}}"},
         {"{{rate}} {{nosuch}}", "Variable not found: {{nosuch}}"},
+        // A bare name the flow sets under its working name: the message names it.
+        {"{{vLimit}}", "Variable not found: {{vLimit}}. The flow sets it as {{vLimit.Task024}}: write that name in the task"},
     };
+    run("SET VARIABLE \"vLimit.Task024\" = 5");
     for (const auto& c : cases) {
         try {
             resolve(c.text, Mode::sql);

@@ -235,23 +235,70 @@ TEST_F(AppSettingsWindowTest, EverySettingChangedOnThePageTakesEffectAndSurvives
     EXPECT_FALSE(saveScreenshot(page, kAppSettingsSuite, QStringLiteral("settings_page_dark_from_file_menu")).isEmpty());
 }
 
-TEST_F(AppSettingsWindowTest, TheBackArrowKeepsTheChangesInMemoryWithoutWritingTheFile) {
-    writeSettings(AppSettings());
-    const std::string before = settingsFileText();
-    startAtStartScreen();
-    click(footer("footerSettings"));
-    SettingsPage* page = waitForSettingsPage();
-    ASSERT_NE(page, nullptr);
-    clickSwitch(switchOf(page, "snapToGridSwitch"));
-    click(page->findChild<QToolButton*>(QStringLiteral("settingsBack")));
-    QTRY_VERIFY(visibleTopLevel(QStringLiteral("settingsPage")) == nullptr);
-    EXPECT_EQ(settingsFileText(), before);
-    EXPECT_TRUE(app->shell().rootState().settings().snapToGrid);
-    // Opening again shows the kept change.
-    click(footer("footerSettings"));
-    page = waitForSettingsPage();
-    ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(switchOf(page, "snapToGridSwitch")->isChecked());
+// Leaving the page by its back arrow or by Escape with a ticked switch and a typed address asks
+// first: Save writes them, Discard puts back what the page opened on, Keep editing stays; an
+// untouched page closes without a question.
+TEST_F(AppSettingsWindowTest, LeavingThePageWithChangesAsksToSaveOrDiscardThem) {
+    enum class Answer { save, discard, stay, none };
+    struct Case {
+        const char* name;
+        bool escape;
+        bool change;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"back arrow, discarded", false, true, Answer::discard},
+        {"escape, saved", true, true, Answer::save},
+        {"escape, kept editing", true, true, Answer::stay},
+        {"back arrow, nothing changed", false, false, Answer::none},
+    };
+    const QString address = QStringLiteral("https://downloads.example.com/fh");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(AppSettings());
+        const std::string before = settingsFileText();
+        restartWindow();
+        QTRY_COMPARE(app->window().rootStack()->currentWidget(), static_cast<QWidget*>(app->window().startScreen()));
+        click(footer("footerSettings"));
+        SettingsPage* page = waitForSettingsPage();
+        ASSERT_NE(page, nullptr);
+        if (c.change) {
+            clickSwitch(switchOf(page, "snapToGridSwitch"));
+            page->addressField()->setFocus();
+            QTest::keyClicks(page->addressField(), address);
+        }
+        if (c.escape) QTest::keyClick(page->addressField(), Qt::Key_Escape);
+        else click(page->findChild<QToolButton*>(QStringLiteral("settingsBack")));
+        const auto button = [page](const char* name) { return page->findChild<QPushButton*>(QLatin1String(name)); };
+        if (c.answer == Answer::none) {
+            QTRY_VERIFY(visibleTopLevel(QStringLiteral("settingsPage")) == nullptr);
+            EXPECT_EQ(settingsFileText(), before);
+            continue;
+        }
+        QTRY_VERIFY(button("settingsUnsavedDiscard") && button("settingsUnsavedDiscard")->isVisible());
+        EXPECT_FALSE(saveScreenshot(button("settingsUnsavedDiscard")->window(), kAppSettingsSuite,
+                                    QStringLiteral("settings_unsaved_question")).isEmpty());
+        click(button(c.answer == Answer::save ? "settingsUnsavedSave"
+                     : c.answer == Answer::discard ? "settingsUnsavedDiscard" : "settingsUnsavedStay"));
+        if (c.answer == Answer::stay) {
+            QTRY_VERIFY(!button("settingsUnsavedDiscard"));
+            EXPECT_TRUE(page->isVisible());
+            EXPECT_TRUE(switchOf(page, "snapToGridSwitch")->isChecked());
+            EXPECT_EQ(page->addressField()->text(), address);
+            EXPECT_EQ(settingsFileText(), before);
+            continue;
+        }
+        QTRY_VERIFY(visibleTopLevel(QStringLiteral("settingsPage")) == nullptr);
+        const bool saved = c.answer == Answer::save;
+        EXPECT_EQ(settingsFileText() == before, !saved);
+        EXPECT_EQ(app->shell().rootState().settings().snapToGrid, saved);
+        // Opened again, the page shows what is in force.
+        click(footer("footerSettings"));
+        page = waitForSettingsPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(switchOf(page, "snapToGridSwitch")->isChecked(), saved);
+        EXPECT_EQ(page->addressField()->text(), saved ? address : QString());
+    }
 }
 
 TEST_F(AppSettingsWindowTest, AStoredSystemThemeShowsAsLightAndAnUntouchedSaveKeepsIt) {

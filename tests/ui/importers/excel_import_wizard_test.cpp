@@ -369,6 +369,9 @@ TEST(ExcelImportWizard, TaskModeShowsTheMissingWorkbookThenAppliesTheSavedSheet)
     EXPECT_EQ(child<QLabel>(panel, "importFileMissingHint")->text(),
               "Choose a replacement workbook. If it has the same sheet name, that sheet and these field types will be applied.");
     shoot(&screen, "excel_missing_file");
+    auto* close = child<QPushButton>(&screen, "excelMissingClose");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
 
     const std::string replacement = (project.dir / "replacement.xlsx").string();
     writeWorkbook(replacement);
@@ -550,6 +553,17 @@ TEST(ExcelImportWizard, RefusesWhatItCannotRead) {
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(child<QLabel>(panel, "importFileMissingTitle")->text(),
               "Excel 97\u20132003 (.xls) files are not supported for preview. Please save the file as .xlsx and try again.");
+    // The page of the error closes the wizard with its own button.
+    {
+        ExcelImportScreen other(ExcelImportScreenInputs{}, project.worker.get());
+        other.show();
+        other.loadPath(xls);
+        waitLoaded(&other);
+        QSignalSpy closed(&other, &QDialog::rejected);
+        QTest::mouseClick(child<QPushButton>(&other, "excelMissingClose"), Qt::LeftButton);
+        EXPECT_EQ(closed.count(), 1);
+        EXPECT_FALSE(other.isVisible());
+    }
 
     const std::string file = (project.dir / "a.xlsx").string();
     writeWorkbook(file);

@@ -511,8 +511,8 @@ TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
     EXPECT_EQ(complete->text(), QStringLiteral("1 table(s) imported, 3 total rows."));
     shot(wizard, "05_import");
 
-    // Back to the mapping and on again: a fresh run. Without "Replace existing data" the table in
-    // the project is refused, by name, and kept; ticked, the table's Retry replaces it.
+    // Back to the mapping and on again with the same settings: the table this wizard imported
+    // shows as done, and is neither imported twice nor refused.
     source().run("INSERT INTO orders VALUES (4, '8.4', 'late');");
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcBack")), Qt::LeftButton);
     QTest::mouseClick(next, Qt::LeftButton);
@@ -521,6 +521,20 @@ TEST_F(OdbcWizardJourney, ATableIsImportedThroughEveryStep) {
     EXPECT_FALSE(done->isVisible());
     auto* replaceBox = wizard->findChild<QCheckBox*>(QStringLiteral("odbcReplaceExisting"));
     EXPECT_FALSE(replaceBox->isChecked());
+    QTest::mouseClick(start, Qt::LeftButton);
+    QTRY_VERIFY(done->isVisible());
+    EXPECT_EQ(complete->text(), QStringLiteral("1 table(s) imported, 3 total rows."));
+    EXPECT_EQ(projectRows("SELECT count(*) FROM sqlite_orders"), "3\n");
+
+    // Other settings make a fresh run. Without "Replace existing data" the table in the project
+    // is refused, by name, and kept; ticked, the table's Retry replaces it.
+    QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcBack")), Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton);
+    start = waitFor<QPushButton>(QStringLiteral("odbcImport"));
+    ASSERT_NE(start, nullptr);
+    auto* batch = wizard->findChild<QSpinBox*>(QStringLiteral("odbcBatchSize"));
+    ASSERT_NE(batch, nullptr);
+    batch->setValue(batch->value() == batch->minimum() ? batch->value() + 1 : batch->value() - 1);
     QTest::mouseClick(start, Qt::LeftButton);
     QWidget* block = nullptr;
     QTRY_VERIFY((block = wizard->findChild<QWidget*>(QStringLiteral("odbcProgressBlock_0"))) != nullptr);

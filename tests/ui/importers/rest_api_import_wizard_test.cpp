@@ -107,7 +107,14 @@ TEST_F(RestApiWizard, FetchesWithASavedSecretPicksTheRecordsAndImports) {
     EXPECT_EQ(child<QLineEdit>(screen, "restTableName")->text(), "t_127_0_0_1_data_items");
     EXPECT_EQ(fetched.count(), 1);
 
+    // A typed name stays through another fetch and another records path.
     retype(child<QLineEdit>(screen, "restTableName"), "ledger_api");
+    QTest::mouseClick(child<QPushButton>(screen, "restFetch"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(fetched.count() == 2, 10000);
+    EXPECT_EQ(child<QLineEdit>(screen, "restTableName")->text(), "ledger_api");
+    choose(child<QComboBox>(screen, "restRecordsPath"), 1);
+    choose(child<QComboBox>(screen, "restRecordsPath"), 0);
+    EXPECT_EQ(child<QLineEdit>(screen, "restTableName")->text(), "ledger_api");
     QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "ledger_api", 10000);
     EXPECT_EQ(result.rowCount, 2);

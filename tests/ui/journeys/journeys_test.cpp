@@ -1,6 +1,8 @@
 // The application as main() builds it, walked the way an auditor works: every step through real
 // input and the drag data the source widget itself produces, with a screenshot per step.
 
+#include <QHeaderView>
+
 #include "benford_results_seed.h"
 #include "journey_fixture.h"
 #include "support/open_list_choice.h"
@@ -880,6 +882,33 @@ TEST_F(JourneyTest, TheGuidedTourIsWalkedFromItsWelcomeToItsEnd) {
     QTest::keyClick(filter, Qt::Key_Return);
     shot(QStringLiteral("tour_03_quick_filter"));
     next(FtxStepId::tableQuickSort);
+    {
+        // The card names the entries as the header's menu shows them, and leaves the column headers
+        // it asks the user to right-click (Salary's among them) in view.
+        QLabel* said = nullptr;
+        QTRY_VERIFY([&] {
+            for (auto* label : app->window().findChildren<QLabel*>(QStringLiteral("ftxStepText")))
+                if (label->isVisible()) said = label;
+            return said != nullptr;
+        }());
+        EXPECT_TRUE(said->text().contains(QStringLiteral("Quicksort ascending or Quicksort descending"))) << said->text().toStdString();
+        QTableView* grid = nullptr;
+        for (auto* view : app->window().findChildren<QTableView*>(QStringLiteral("viewerGrid")))
+            if (view->isVisible()) grid = view;
+        ASSERT_NE(grid, nullptr);
+        QHeaderView* header = grid->horizontalHeader();
+        int salary = -1;
+        for (int i = 0; i < grid->model()->columnCount(); ++i)
+            if (grid->model()->headerData(i, Qt::Horizontal).toString().contains(QStringLiteral("Salary"))) salary = i;
+        ASSERT_GE(salary, 0);
+        const QRect column(header->mapTo(&app->window(), QPoint(0, 0)), header->size());
+        QWidget* card = said->parentWidget();
+        while (card->parentWidget() && card->parentWidget() != &app->window() && !card->inherits("fernhollow::ui::FtxStepPanel"))
+            card = card->parentWidget();
+        const QRect cardArea(card->mapTo(&app->window(), QPoint(0, 0)), card->size());
+        EXPECT_FALSE(cardArea.intersects(column)) << "the card covers the column headers";
+        shot(QStringLiteral("tour_04_quick_sort"));
+    }
     skip(FtxStepId::createFlow);
 
     // 6: a new flow from the sidebar's "+".

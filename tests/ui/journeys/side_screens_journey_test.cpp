@@ -677,6 +677,16 @@ TEST_P(AclSideScreensJourney, TheStartScreenItsHelpAndTheAclChoosersReadInTheThe
     EXPECT_FALSE(shot(settings, QStringLiteral("acl_settings")).isEmpty());
     ASSERT_TRUE(clickShown(settings->findChild<QPushButton*>(QStringLiteral("closeButton"))));
     QTRY_VERIFY(!settings->isVisible());
+
+    // Nothing was edited: Exit asks only whether to exit, with nothing offered to save.
+    command(ShellCommand::exitApplication);
+    QWidget* exitQuestion = waitShown(QStringLiteral("exitApplicationDialog"));
+    ASSERT_NE(exitQuestion, nullptr);
+    EXPECT_EQ(exitQuestion->findChild<QPushButton*>(QStringLiteral("saveExitButton")), nullptr);
+    expectReadable(exitQuestion);
+    EXPECT_FALSE(shot(exitQuestion, QStringLiteral("acl_exit_nothing_to_save")).isEmpty());
+    ASSERT_TRUE(clickShown(exitQuestion->findChild<QPushButton*>(QStringLiteral("cancelButton"))));
+    QTRY_VERIFY(!exitQuestion->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SideScreensJourney, ::testing::Values(ThemeKind::light, ThemeKind::dark),

@@ -108,8 +108,7 @@ TEST(RunsToolbar, StopsALongTaskThenContinuesAndRunsFromHere) {
     QDialog* failed = nullptr;
     QTRY_VERIFY((failed = ui.window->findChild<QDialog*>("scriptFailedDialog")) && failed->isVisible());
     const QString heading = failed->findChild<QLabel*>("scriptFailedHeading")->text();
-    EXPECT_TRUE(heading.startsWith("Script failed at statement ") || heading == "Script execution failed")
-        << heading.toStdString();
+    EXPECT_EQ(heading, "Task \"Slow\" (Do SCRIPT) failed");
     const QString error = failed->findChild<QLabel*>("scriptFailedError")->text();
     EXPECT_TRUE(error.contains("Referenced column \"nope\" not found")) << error.toStdString();
     EXPECT_FALSE(error.contains("Call stack (")) << "the dialog drops the call-stack line";

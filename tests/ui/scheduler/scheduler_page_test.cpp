@@ -94,19 +94,20 @@ TEST_F(SchedulerPageTest, ListsTheScheduledRunsOfTheCrontab) {
     // Not run yet; the next run comes from the schedule (the clock stands at 1 March, 09:30).
     const QString eight = QLocale().toString(QTime(8, 0), QLocale::ShortFormat);
     EXPECT_EQ(rowTexts(page, 0), (QStringList{"QXJ - Nightly", "Finance 2026.qxj", "Nightly ETL", "Flow",
-                                              "Daily at Mar 2, 2026 " + eight, "Enabled", dash,
+                                              "Daily at " + eight, "Enabled", dash,
                                               "Mar 2, 2026 " + eight, dash}));
     EXPECT_EQ(cell(page, 1, 7), dash);  // disabled: no next run
     EXPECT_EQ(cell(page, 2, 7), dash);  // at start-up: no time to tell
     EXPECT_EQ(cell(page, 1, 0), QStringLiteral("QXJ - O'Brien month end"));
     EXPECT_EQ(cell(page, 1, 2), QStringLiteral("Load \"Data\""));
     EXPECT_EQ(cell(page, 1, 3), QStringLiteral("Script"));
-    EXPECT_TRUE(cell(page, 1, 4).startsWith(QStringLiteral("Monthly at Mar 2, 2026 "))) << cell(page, 1, 4).toStdString();
+    // A repeating schedule names when it comes round, not its first date.
+    EXPECT_TRUE(cell(page, 1, 4).startsWith(QStringLiteral("Monthly on day 2 at "))) << cell(page, 1, 4).toStdString();
     EXPECT_EQ(cell(page, 1, 5), QStringLiteral("Disabled"));
     EXPECT_EQ(cell(page, 2, 4), QStringLiteral("On Windows startup"));
     // The start's clock has no seconds, and a repeat is part of the schedule.
     EXPECT_FALSE(eight.contains(QStringLiteral("00:00")));
-    EXPECT_EQ(cell(page, 3, 4), QStringLiteral("Daily at Mar 2, 2026 ") + eight + QStringLiteral(", every 30 minutes for 4 hours"));
+    EXPECT_EQ(cell(page, 3, 4), QStringLiteral("Daily at ") + eight + QStringLiteral(", every 30 minutes for 4 hours"));
     EXPECT_EQ(rowTexts(page, 4), (QStringList{"QXJ - Legacy", "Audit Q1.qxj", "Vendor checks", "Script",
                                               "cron: 0 6 * * 1-5", "Enabled", dash, dash, dash}));
     // Every text cell carries its whole text as a tooltip; the table is wider than 1260 and scrolls.

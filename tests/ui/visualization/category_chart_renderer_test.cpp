@@ -70,6 +70,18 @@ TEST(BarChart, DrawsEachBarAsLongAsItsShareOfTheLargestValue) {
               longRow.label.width() + 0.5);
     // Values are never cut: the value column holds the widest of them.
     EXPECT_LE(longRow.value.right(), bars->content()->width() + 0.5);
+    // The value axis under the bars marks round amounts from 0 at the track's start, each where a
+    // bar of that amount would end.
+    ASSERT_NE(bars->axis(), nullptr);
+    EXPECT_TRUE(bars->axis()->isVisible());
+    EXPECT_GE(bars->axis()->geometry().top(), bars->viewport()->geometry().bottom());
+    const auto ticks = bars->axisTicks();
+    const QStringList texts{QStringLiteral("0.0"), QStringLiteral("500.0"), QStringLiteral("1,000.0")};
+    ASSERT_EQ(ticks.size(), 3u);
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_EQ(ticks[i].text, texts[static_cast<int>(i)]);
+        EXPECT_NEAR(ticks[i].x, bars->rowLayout(0).track.left() + track * (500.0 * static_cast<double>(i)) / 1234.5, 0.01);
+    }
 
     // Per-row legend in palette order, grown from 150 for the long name, which then goes over two
     // lines and is cut only past those.

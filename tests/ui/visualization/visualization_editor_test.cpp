@@ -322,6 +322,27 @@ TEST_F(VisualizationEditorTest, SaveAsPngWritesThePreviewedChartWithItsFooterAnd
     EXPECT_TRUE(png->isEnabled());
 }
 
+// A stored chart given another title and saved as PNG is named in the PNG as it is shown now,
+// not under the name it was stored with.
+TEST_F(VisualizationEditorTest, APngNamesTheChartAsItIsShownNotAsItWasStored) {
+    ui::CreateVisualizationDialog* editor = openOn("Ledger");
+    ASSERT_NE(editor, nullptr);
+    configureBar(editor);
+    clickButton(editor, "visualizationSave");
+    QTRY_VERIFY_WITH_TIMEOUT(vizScalar("SELECT count(*) FROM qxj_meta.visualizations") == "1", 5000);
+    const std::string stored = vizScalar("SELECT name FROM qxj_meta.visualizations");
+    QTRY_VERIFY_WITH_TIMEOUT(editor->state().params().existingRecord.has_value(), 5000);
+    auto* title = shown<QLineEdit>(editor, "chartTitleField");
+    ASSERT_NE(title, nullptr);
+    title->selectAll();
+    QTest::keyClicks(title, "Spend per vendor");
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isSettled(), 5000);
+    const auto png = saveAsPng(editor, w.dir.path() / "renamed chart");
+    ASSERT_TRUE(png);
+    EXPECT_NE(stored, "Spend per vendor");
+    EXPECT_EQ((*png)["visualizationName"], "Spend per vendor");
+}
+
 TEST_F(VisualizationEditorTest, ADuplicateNameAsksAndReplaceKeepsOneRow) {
     ui::CreateVisualizationDialog* first = openOn("Ledger");
     ASSERT_NE(first, nullptr);

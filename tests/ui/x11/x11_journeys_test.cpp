@@ -1335,8 +1335,9 @@ TEST_F(X11Journey, CtrlZRightAfterADeleteBringsTheTaskBackWithItsRun) {
 }
 
 // A connection released on empty canvas next to a tile, with a kind picked from the list, places
-// the new tile beside the others, not over one; the connectors are drawn over the tiles.
-TEST_F(X11Journey, AQuickAddedTaskLiesOnNoOtherTileAndConnectorsShowOverTiles) {
+// the new tile beside the others, not over one; the connectors are drawn under the tiles, so none
+// strikes through a tile's label.
+TEST_F(X11Journey, AQuickAddedTaskLiesOnNoOtherTileAndConnectorsShowUnderTiles) {
     const std::string open = flowWithLedger();
     QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
     const std::string sort = app->flow().addTask(*TaskPalette::find("Sort Data"), Point{460, 160});
@@ -1362,9 +1363,15 @@ TEST_F(X11Journey, AQuickAddedTaskLiesOnNoOtherTileAndConnectorsShowOverTiles) {
     if (auto* cancel = waitFor<QPushButton>(QStringLiteral("cancelButton"), 5000)) {
         ASSERT_TRUE(closeEditorWith(cancel->window(), "cancelButton"));
     }
+    std::optional<double> lowestTile;
+    for (QGraphicsItem* item : app->workspace().canvas()->scene()->items()) {
+        if (item->type() == QGraphicsItem::UserType + 1)
+            lowestTile = std::min(lowestTile.value_or(item->zValue()), item->zValue());
+    }
+    ASSERT_TRUE(lowestTile);
     for (QGraphicsItem* item : app->workspace().canvas()->scene()->items()) {
         if (item->type() == QGraphicsItem::UserType + 2) {
-            EXPECT_GT(item->zValue(), 1.0) << "a connector under the tiles";
+            EXPECT_LT(item->zValue(), *lowestTile) << "a connector over the tiles";
         }
     }
     shot("quick_add_01_beside_the_sort");
@@ -1483,11 +1490,45 @@ TEST_F(X11Journey, TheOdbcWizardWalkedWithThePointerImportsAndTheSidebarShowsIt)
     EXPECT_EQ(failed->findChild<QLabel*>(QStringLiteral("odbcProgressError"))->text(),
               QStringLiteral("No columns to import for table \"box_notes\" (all set to Ignore)."));
     shot(QStringLiteral("odbc_05_import"));
+
+    // Back to the mapping, the column brought back, and the import again: the table that came in
+    // shows as done, not run again nor refused as already in the project, and the other comes in.
+    ASSERT_TRUE(click(button("odbcBack")));
+    QTRY_VERIFY((card = waitFor<QWidget>(QStringLiteral("odbcMappingCard_1"))) != nullptr);
+    grid = card->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"));
+    QTRY_VERIFY(grid && grid->isVisible() && grid->rowCount() == 1);
+    type = qobject_cast<QComboBox*>(grid->cellWidget(0, 3));
+    ASSERT_NE(type, nullptr);
+    shot(QStringLiteral("odbc_06_back_on_the_mapping"));
+    // The wheel over the page could land on another drop-down: the drop-down is opened where it
+    // shows, and its first row that is not Skip chosen.
+    QTRY_VERIFY(!type->visibleRegion().isEmpty());
+    ASSERT_TRUE(clickAt(type, type->mapToGlobal(type->visibleRegion().boundingRect().center())));
+    QTRY_VERIFY(type->view()->isVisible() && QApplication::activePopupWidget() != nullptr);
+    {
+        const int skipped = type->findData(QStringLiteral("skipped"));
+        QAbstractItemView* rows = type->view();
+        const QModelIndex index = type->model()->index(skipped == 0 ? 1 : 0, type->modelColumn());
+        ASSERT_TRUE(clickAt(rows->viewport(), rows->viewport()->mapToGlobal(rows->visualRect(index).center())));
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    }
+    QTRY_VERIFY(card->findChild<QLabel*>(QStringLiteral("odbcMappedCount"))->text().startsWith(QStringLiteral("1 of 1")));
+    ASSERT_TRUE(click(button("odbcNext")));
+    ASSERT_TRUE(click(waitFor<QPushButton>(QStringLiteral("odbcImport"))));
+    QTRY_VERIFY(button("odbcClose")->isEnabled() && tableExists("box_notes"));
+    for (const char* block : {"odbcProgressBlock_0", "odbcProgressBlock_1"}) {
+        SCOPED_TRACE(block);
+        auto* shown = wizard->findChild<QWidget*>(QLatin1String(block));
+        if (!shown) continue;  // the run's summary stands in its place
+        auto* error = shown->findChild<QLabel*>(QStringLiteral("odbcProgressError"));
+        EXPECT_TRUE(!error || !error->isVisible()) << error->text().toStdString();
+    }
+    shot(QStringLiteral("odbc_08_import_again"));
     ASSERT_TRUE(click(button("odbcClose")));
-    QTRY_VERIFY(row(SidebarItemKind::table, "bank_lines") >= 0);
-    EXPECT_LT(row(SidebarItemKind::table, "box_notes"), 0);
-    QTRY_VERIFY(MessageBar::current(&app->window()) &&
-                MessageBar::current(&app->window())->text() == QStringLiteral("Table \"bank_lines\" imported (3 rows)"));
+    QTRY_VERIFY(row(SidebarItemKind::table, "bank_lines") >= 0 && row(SidebarItemKind::table, "box_notes") >= 0);
+    QTRY_VERIFY(MessageBar::current(&app->window()) != nullptr);
+    EXPECT_EQ(MessageBar::current(&app->window())->text(),
+              QStringLiteral("Tables imported: \"bank_lines\" (3 rows), \"box_notes\" (1 rows)"));
     shot(QStringLiteral("odbc_06_sidebar"));
 
     std::string imported;
@@ -1609,6 +1650,314 @@ TEST_F(X11Journey, AnImportOverAConvertedFlowRunAndNotChangedReachesItsChooser) 
     EXPECT_EQ(names, std::vector<std::string>{"Vendor list"});
     named->reject();
     QTRY_VERIFY(finished.count() == 2);
+
+// Ctrl+S, which the File menu shows beside Save Flow and beside Save Script, saves what is on view
+// when the keyboard is on the canvas or in the script's text.
+TEST_F(X11Journey, CtrlSSavesTheFlowOnTheCanvasAndTheScriptInItsEditor) {
+    struct Case {
+        const char* name;
+        bool script;
+    };
+    for (const Case& c : {Case{"canvas", false}, Case{"script", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.script) {
+            ASSERT_TRUE(doubleClickAt(list(SidebarItemKind::script)->viewport(), tileOnScreen(SidebarItemKind::script, "Big amounts")));
+            auto* text = waitFor<QPlainTextEdit>(QStringLiteral("sqlText"));
+            ASSERT_NE(text, nullptr);
+            QTRY_VERIFY(text->toPlainText().startsWith(QStringLiteral("CREATE OR REPLACE TABLE Big")));
+            ASSERT_TRUE(click(text));
+            QTRY_VERIFY(text->hasFocus());
+            input.key("End");
+            input.type(QStringLiteral(" -- kept"));
+            QTRY_VERIFY(text->toPlainText().endsWith(QStringLiteral(" -- kept")));
+            input.keyWithControl("s");
+            QTRY_VERIFY(!read("SELECT 1 FROM qxj_meta.sql_scripts WHERE script_id = '100' AND body LIKE '%-- kept'").empty());
+        } else {
+            const std::string open = flowWithLedger();
+            QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+            QTRY_VERIFY(!app->window().pageState().isSaved());
+            // The keyboard on the canvas: a click on its empty part.
+            ASSERT_TRUE(clickAt(app->workspace().canvas()->viewport(), canvasOnScreen(QPoint(700, 500))));
+            QTRY_VERIFY(app->workspace().canvas()->hasFocus());
+            input.keyWithControl("s");
+            QTRY_VERIFY(app->window().pageState().isSaved());
+            const DbRows stored = read("SELECT flow_json FROM qxj_meta.flows WHERE name = 'Review'");
+            ASSERT_EQ(stored.size(), 1u);
+            EXPECT_NE(dbValueText(stored.front().value(0)).find("Ledger"), std::string::npos);
+        }
+        shot(QStringLiteral("ctrl_s_") + QLatin1String(c.name));
+    }
+}
+
+// With nine tables, four flows and two scripts the sidebar scrolls down to its Command Log, at the
+// window's full size and at its smallest, and a click on it opens the log: it looks like a button.
+TEST_F(X11Journey, TheCommandLogTileShowsInAFullSidebarAndAClickOpensTheLog) {
+    app.reset();
+    db.closeProject();
+    db.openProject(path);
+    db.execute("CREATE TABLE Zeta AS SELECT 1 AS n");
+    for (const char* name : {"North", "South", "East", "West"})
+        db.execute(std::string("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f_") + name + "', '" + name +
+                   "', '{\"tasks\":[],\"connectors\":[]}')");
+    db.closeProject();
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    QTRY_VERIFY(row(SidebarItemKind::flow, "West") >= 0 && row(SidebarItemKind::table, "Zeta") >= 0);
+    for (const QSize size : {QSize(1280, 820), QSize(1024, 640)}) {
+        SCOPED_TRACE(size.width());
+        app->window().resize(size);
+        QTRY_COMPARE(app->window().size(), size.expandedTo(app->window().minimumSize()));
+        app->window().pageState().setViewMode(UiViewMode::Blank);
+        auto* logs = list(SidebarItemKind::log);
+        QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0 && logs->isVisible());
+        ASSERT_TRUE(scrolledIntoView(logs));
+        const QPoint at = tileOnScreen(SidebarItemKind::log, "Command Log");
+        const QRect window(app->window().mapToGlobal(QPoint(0, 0)), app->window().size());
+        EXPECT_TRUE(window.contains(at)) << at.x() << "," << at.y();
+        shot(QStringLiteral("command_log_01_sidebar_%1").arg(size.width()));
+        ASSERT_TRUE(clickAt(logs->viewport(), at));
+        QTRY_COMPARE(app->window().pageState().viewMode(), UiViewMode::ViewLog);
+        shot(QStringLiteral("command_log_02_open_%1").arg(size.width()));
+    }
+}
+
+// Ctrl+Q offers Save & Exit only when something is unsaved: not on a flow just opened, but once a
+// task is added to it. Escape leaves the question and the window stays.
+TEST_F(X11Journey, ExitOffersASaveOnlyWhenSomethingIsUnsaved) {
+    app.reset();
+    db.closeProject();
+    db.openProject(path);
+    db.execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f_kept', 'Kept', '{\"tasks\":[],\"connectors\":[]}')");
+    db.closeProject();
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    QSignalSpy loaded(&app->page().files(), &FlowFileController::flowLoaded);
+    ASSERT_TRUE(doubleClickAt(list(SidebarItemKind::flow)->viewport(), tileOnScreen(SidebarItemKind::flow, "Kept")));
+    QTRY_VERIFY(loaded.count() >= 1);
+    struct Case {
+        const char* name;
+        bool edit;
+    };
+    for (const Case& c : {Case{"opened", false}, Case{"edited", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.edit) (void)app->flow().addTableTask("Ledger", Point{120, 160});
+        QTRY_COMPARE(app->window().pageState().isSaved(), !c.edit);
+        ASSERT_TRUE(clickAt(app->workspace().canvas()->viewport(), canvasOnScreen(QPoint(700, 500))));
+        input.keyWithControl("q");
+        auto* exit = waitFor<QPushButton>(QStringLiteral("exitButton"));
+        ASSERT_NE(exit, nullptr);
+        QWidget* question = exit->window();
+        auto* save = question->findChild<QPushButton*>(QStringLiteral("saveExitButton"));
+        EXPECT_EQ(save != nullptr, c.edit);
+        shot(QStringLiteral("exit_question_") + QLatin1String(c.name));
+        input.key("Escape");
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        EXPECT_TRUE(app->window().isVisible());
+    }
+}
+
+// Each file wizard from the sidebar's Add Table, over the window at its smallest, opens within the
+// window and leaves by its Close.
+TEST_F(X11Journey, EachFileWizardOpensWithinASmallWindowAndItsCloseLeaves) {
+    app->window().resize(1024, 640);
+    QTRY_COMPARE(app->window().size(), QSize(1024, 640).expandedTo(app->window().minimumSize()));
+    for (const char* key : {"csv", "excel", "parquet", "json"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(click(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Tables"))));
+        ASSERT_TRUE(click(waitFor<QToolButton>(QStringLiteral("addTableChoice_") + QLatin1String(key))));
+        auto* close = waitFor<QPushButton>(QLatin1String(key) + QStringLiteral("Close"));
+        ASSERT_NE(close, nullptr);
+        QWidget* wizard = close->window();
+        const QRect main(app->window().mapToGlobal(QPoint(0, 0)), app->window().size());
+        QTRY_VERIFY(main.contains(QRect(wizard->mapToGlobal(QPoint(0, 0)), wizard->size())));
+        shot(QStringLiteral("wizard_small_window_") + QLatin1String(key));
+        const QPointer<QWidget> open(wizard);
+        ASSERT_TRUE(click(close));
+        QTRY_VERIFY(!open || !open->isVisible());
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+}
+
+// An Extract editor opened with a double click on its tile, as with a single click, takes the
+// typing in its filter.
+TEST_F(X11Journey, AnExtractEditorOpenedByADoubleClickTakesTyping) {
+    const std::string open = flowWithLedger();
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string extract = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{420, 160});
+    ASSERT_TRUE(app->flow().connectTasks(open, extract));
+    ASSERT_TRUE(doubleClickAt(app->workspace().canvas()->viewport(), tileOnCanvas(extract)));
+    auto* text = waitFor<QPlainTextEdit>(QStringLiteral("formulaText"));
+    ASSERT_NE(text, nullptr);
+    QTRY_VERIFY(text->hasFocus());
+    input.type(QStringLiteral("id > 3"));
+    QTRY_COMPARE(text->toPlainText(), QStringLiteral("id > 3"));
+    shot(QStringLiteral("extract_double_click_typed"));
+    ASSERT_TRUE(closeEditorWith(text->window(), "saveButton"));
+    EXPECT_EQ(app->flow().task(extract)->filter, "id > 3");
+    // Only one editor was opened by the two clicks.
+    EXPECT_EQ(waitFor<QPlainTextEdit>(QStringLiteral("formulaText"), 500), nullptr);
+}
+
+// Picking a table in the Open Table editor, of a task that had one and of a new one, keeps the
+// editor's size and its Save where it was: the next click on Save saves, and does not land in the
+// field list that came in meanwhile.
+TEST_F(X11Journey, TheOpenTableEditorKeepsItsSaveInPlaceWhenATableIsPicked) {
+    struct Case {
+        const char* name;
+        bool fresh;
+        const char* picked;
+    };
+    createFlow(QStringLiteral("Review"));
+    for (const Case& c : {Case{"new", true, "Ledger"}, Case{"ledger", false, "Measures"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string open = c.fresh ? app->flow().addTask(*TaskPalette::find("Open Table"), Point{120, 360})
+                                         : app->flow().addTableTask("Ledger", Point{120, 160});
+        if (!c.fresh) QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+        // A new task's editor may open by itself.
+        QPointer<QWidget> editor;
+        if (auto* save = waitFor<QPushButton>(QStringLiteral("saveButton"), c.fresh ? 3000 : 0)) editor = save->window();
+        else editor = openEditor(open);
+        ASSERT_NE(editor, nullptr);
+        auto* tables = editor->findChild<QComboBox*>(QStringLiteral("tableChoice"));
+        auto* save = editor->findChild<QPushButton*>(QStringLiteral("saveButton"));
+        ASSERT_TRUE(tables && save);
+        QTRY_VERIFY(tables->count() >= 7);
+        QTest::qWait(300);  // the editor has drawn what it shows at first
+        const QRect before(save->mapToGlobal(QPoint(0, 0)), save->size());
+        const QSize size = editor->size();
+        shot(QStringLiteral("open_table_01_") + QLatin1String(c.name));
+        ASSERT_NO_FATAL_FAILURE(openListAndChoose(tables, tables->findText(QLatin1String(c.picked)),
+                                                  QStringLiteral("open_table_02_list_") + QLatin1String(c.name)));
+        QTRY_COMPARE(tables->currentText(), QLatin1String(c.picked));
+        QTest::qWait(300);  // the fields of the table are shown
+        shot(QStringLiteral("open_table_03_picked_") + QLatin1String(c.name));
+        EXPECT_EQ(editor->size(), size);
+        EXPECT_EQ(QRect(save->mapToGlobal(QPoint(0, 0)), save->size()), before);
+        ASSERT_TRUE(clickAt(save, before.center()));
+        QTRY_VERIFY(!editor || !editor->isVisible());
+        EXPECT_EQ(app->flow().task(open)->inputData, c.picked);
+    }
+}
+
+// A flow whose task fails says which task, in the database's own words, and what to do: one
+// dialog, with no statement of the generated script and no wrappers of the run's layers.
+TEST_F(X11Journey, AFailedFlowSaysWhichTaskFailedInTheDatabasesWords) {
+    const std::string open = flowWithLedger();
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string extract = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{420, 160});
+    ASSERT_TRUE(app->flow().connectTasks(open, extract));
+    app->flow().editTask(extract, [](AnalyticsTask& task) { task.filter = "amount > 'abc'"; });
+    const std::string name = app->flow().task(extract)->name;
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    ASSERT_TRUE(runFlowFromTheToolbar(finished, 1));
+    auto* heading = waitFor<QLabel>(QStringLiteral("scriptFailedHeading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text().toStdString(), "Task \"" + name + "\" (Extract Data) failed");
+    const QString text = heading->window()->findChild<QLabel*>(QStringLiteral("scriptFailedError"))->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Conversion Error: Could not convert string 'abc' to DOUBLE"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Open the task, correct what the error names, and run the flow again."))) << text.toStdString();
+    for (const char* never : {"statement index", "global statement", "Exception:", "DuckDB error", "Statement 1:", "Call stack"})
+        EXPECT_FALSE(text.contains(QLatin1String(never))) << never;
+    int dialogs = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) dialogs += top->isVisible() && qobject_cast<QDialog*>(top) ? 1 : 0;
+    EXPECT_EQ(dialogs, 1);
+    shot(QStringLiteral("flow_failed_dialog"));
+    input.key("Return");
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QTRY_VERIFY(MessageBar::current(&app->window()) && MessageBar::current(&app->window())->isVisible());
+    const QString bar = MessageBar::current(&app->window())->text();
+    EXPECT_FALSE(bar.contains(QStringLiteral("Exception:")) || bar.contains(QStringLiteral("DuckDB error"))) << bar.toStdString();
+    shot(QStringLiteral("flow_failed_bar"));
+}
+
+// A filter that names a variable by its bare name, where the task receives it only under its
+// working name, is said at the first Save, with the working name; a second Save keeps it.
+TEST_F(X11Journey, ABareVariableNameIsSaidAtSaveWithTheWorkingName) {
+    // A Set Variable task before the ledger's Open Table sets vLimit; the Extract after it receives
+    // the variable as vLimit.<the Set Variable's name>.
+    createFlow(QStringLiteral("Review"));
+    FlowModel& flow = app->flow();
+    const std::string set = flow.addTask(*TaskPalette::find("Set Variable"), Point{120, 360});
+    if (auto* cancel = waitFor<QPushButton>(QStringLiteral("cancelButton"), 3000)) {
+        ASSERT_TRUE(closeEditorWith(cancel->window(), "cancelButton"));
+    }
+    flow.editTask(set, [](AnalyticsTask& task) { task.inputData = "vLimit|100"; });
+    const std::string open = flow.addTableTask("Ledger", Point{120, 160});
+    QTRY_VERIFY(!flow.task(open)->outputFieldList.empty());
+    ASSERT_TRUE(flow.connectTasks(set, open));
+    const std::string extract = flow.addTask(*TaskPalette::find("Extract Data"), Point{420, 160});
+    ASSERT_TRUE(flow.connectTasks(open, extract));
+    const std::string working = "vLimit." + flow.task(set)->name;
+    QTRY_VERIFY(std::any_of(flow.task(extract)->scalarVariables.begin(), flow.task(extract)->scalarVariables.end(),
+                            [&](const TaskScalarVariable& v) { return v.qualifiedName == working; }));
+    const QPointer<QWidget> editor = openEditor(extract);
+    ASSERT_NE(editor, nullptr);
+    auto* text = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+    ASSERT_NE(text, nullptr);
+    QTRY_VERIFY(text->hasFocus());
+    input.type(QStringLiteral("amount > {{vLimit}}"));
+    QTRY_COMPARE(text->toPlainText(), QStringLiteral("amount > {{vLimit}}"));
+    auto* save = editor->findChild<QPushButton*>(QStringLiteral("saveButton"));
+    ASSERT_TRUE(click(save));
+    auto* said = editor->findChild<QWidget*>(QStringLiteral("editorMessageBar"));
+    QTRY_VERIFY(said && said->isVisible());
+    QString words;
+    for (QLabel* label : said->findChildren<QLabel*>()) words += label->text();
+    if (auto* own = qobject_cast<QLabel*>(said)) words += own->text();
+    EXPECT_TRUE(words.contains(QString::fromStdString("{{" + working + "}}"))) << words.toStdString();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(flow.task(extract)->filter.empty());
+    shot(QStringLiteral("bare_variable_said"));
+    ASSERT_TRUE(closeEditorWith(editor, "saveButton"));
+    EXPECT_EQ(flow.task(extract)->filter, "amount > {{vLimit}}");
+}
+
+// A flow renamed from its tile's menu: to a free name it says so; to a name another flow has, it
+// says at once what that means for batch runs and the scheduler.
+TEST_F(X11Journey, RenamingAFlowToAnotherFlowsNameSaysWhatItMeansForBatchRuns) {
+    app.reset();
+    db.closeProject();
+    db.openProject(path);
+    for (const char* name : {"North", "South"})
+        db.execute(std::string("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f_") + name + "', '" + name +
+                   "', '{\"tasks\":[],\"connectors\":[]}')");
+    db.closeProject();
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    struct Case {
+        const char* from;
+        const char* to;
+        MessageBar::Kind kind;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"South", "East", MessageBar::Kind::success, "Flow renamed to \"East\""},
+        {"East", "North", MessageBar::Kind::warning,
+         "Flow renamed to \"North\", a name another flow has too. Batch runs and the scheduler find a flow by its name "
+         "and refuse a name two flows share: rename one of them, or run it in batch by its id (--flow-id)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        QTRY_VERIFY(row(SidebarItemKind::flow, c.from) >= 0);
+        ASSERT_TRUE(pointAt(list(SidebarItemKind::flow)->viewport(), tileOnScreen(SidebarItemKind::flow, c.from)));
+        input.press(3, 10);
+        input.release(3, 30);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr && menu->isVisible());
+        QAction* rename = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Rename")) rename = action;
+        ASSERT_NE(rename, nullptr);
+        ASSERT_TRUE(clickAt(menu, menu->mapToGlobal(menu->actionGeometry(rename).center())));
+        auto* field = waitFor<QLineEdit>(QStringLiteral("nameField"));
+        ASSERT_NE(field, nullptr);
+        QTRY_VERIFY(field->hasFocus());
+        input.keyWithControl("a");
+        input.type(QLatin1String(c.to));
+        QTRY_COMPARE(field->text(), QLatin1String(c.to));
+        ASSERT_TRUE(click(field->window()->findChild<QPushButton*>(QStringLiteral("confirmButton"))));
+        QTRY_VERIFY(row(SidebarItemKind::flow, c.to) >= 0 && MessageBar::current(&app->window()) &&
+                    MessageBar::current(&app->window())->text() == QLatin1String(c.said));
+        EXPECT_EQ(MessageBar::current(&app->window())->kind(), c.kind);
+        shot(QStringLiteral("flow_rename_") + QLatin1String(c.to));
+    }
 }
 
 }  // namespace

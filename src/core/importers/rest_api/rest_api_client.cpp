@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 #include <sodium.h>
 
-#include <iostream>
 #include <memory>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -13,6 +12,7 @@
 #include "core/secrets/secret_resolver.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/utils/config_text.h"
+#include "core/utils/console_log.h"
 #include "core/utils/data_protection.h"
 #include "core/utils/utf8_text.h"
 
@@ -46,10 +46,11 @@ std::string trimEnd(std::string text) {
     return text;
 }
 
-// The console and, while a project is open, the command log; masked either way.
-void writeDump(DuckDbManager& manager, const std::string& dump) {
+// The command log, while a project is open, masked; the console only with --verbose, and never a
+// reply's body, which may hold what no pattern knows to mask.
+void writeDump(DuckDbManager& manager, const std::string& dump, const std::string& consoleLine) {
     const std::string safe = redactSecrets(dump);
-    std::cerr << safe << '\n';
+    logLine(LogLevel::debug, redactSecrets(consoleLine));
     if (SqlLogger* logger = manager.logger()) logger->logRestApiHttpDebug(safe);
 }
 
@@ -276,7 +277,8 @@ std::string RestApiClient::fetchJsonBody(DuckDbManager& manager, const RestApiIm
     const RestApiHeaders headers = buildHeaders(manager, config, headerName);
     const std::string secretHeader = config.authMode == RestApiAuthMode::apiKeyHeader ? apiKeyHeaderFor(headerName) : "";
     checkCredentialDestination(manager, config, config_text::trim(url));
-    writeDump(manager, formatSafeHttpRequestDump(headers, config.url, secretHeader));
+    const std::string requestDump = formatSafeHttpRequestDump(headers, config.url, secretHeader);
+    writeDump(manager, requestDump, "REST API request: GET " + config.url);
     const std::string address = parseUrl(url, config.url);
 
     RestApiHttpReply reply;
@@ -298,7 +300,8 @@ std::string RestApiClient::fetchJsonBody(DuckDbManager& manager, const RestApiIm
         decodeError = error.what();
         shown.body = latin1ToUtf8(reply.body);
     }
-    writeDump(manager, formatHttpResponseDump(shown));
+    writeDump(manager, formatHttpResponseDump(shown),
+              "REST API reply: HTTP " + std::to_string(shown.statusCode) + ", " + std::to_string(shown.body.size()) + " bytes");
     if (reply.statusCode < 200 || reply.statusCode > 299) {
         throw FernhollowException("REST API returned HTTP " + std::to_string(reply.statusCode) + " (" +
                                   reply.reasonPhrase + ")");

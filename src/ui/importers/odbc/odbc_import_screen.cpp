@@ -1466,20 +1466,28 @@ void OdbcImportScreen::runImport() {
         });
 }
 
-// A run starts from a fresh list: one entry per chosen table, with the rows its counts gave.
+// A run starts from a fresh list: one entry per chosen table, with the rows its counts gave. A
+// table this wizard imported already, with the same settings, shows as done and is not run again,
+// unless "Replace existing data" asks for it afresh.
 void OdbcImportScreen::startImport() {
     const std::optional<long long> limit = rowLimitOrSay();
     if (!limit) return;
     importLimit_ = *limit > 0 ? limit : std::nullopt;
     importBatch_ = batchSize_->value();
-    result_ = OdbcImportResult{};
     resetImportRun();
+    std::vector<std::size_t> toRun;
     for (const std::string& table : selectedTables_) {
         OdbcTableImportProgress entry;
         entry.sourceTable = table;
         entry.destinationTable = destinations_[table];
         const auto stats = stats_.find(table);
         if (stats != stats_.end() && stats->second.rows) entry.estimatedRows = *stats->second.rows;
+        if (const auto done = doneImports_.find(table); !replaceExisting_->isChecked() && done != doneImports_.end() &&
+                                                        done->second.configJson == importConfigJson(table)) {
+            entry = done->second.progress;
+        } else {
+            toRun.push_back(progressList_.size());
+        }
         progressList_.push_back(entry);
         auto* block = new OdbcTableProgressBlock(static_cast<int>(blocks_.size()), runView_);
         const std::size_t index = blocks_.size();
@@ -1489,10 +1497,17 @@ void OdbcImportScreen::startImport() {
         refreshProgressBlock(index);
     }
     importButton_->hide();
-    runQueue_.clear();
-    for (std::size_t i = 0; i < progressList_.size(); ++i) runQueue_.push_back(i);
+    runQueue_ = std::move(toRun);
     setBusy(true);
     importNext(0);
+}
+
+std::string OdbcImportScreen::importConfigJson(const std::string& table) {
+    try {
+        return session_->mappedConfig(table, destinations_[table], mappings_[table], importLimit_, importBatch_).toJsonString();
+    } catch (const std::exception&) {
+        return {};  // no column mapped: nothing was imported with it
+    }
 }
 
 // Back on the step from the mapping: what a run showed belongs to the settings before.
@@ -1578,7 +1593,7 @@ void OdbcImportScreen::importNext(std::size_t position) {
             return outcome;
         },
         this,
-        [this, position, entry, destination](Outcome outcome) {
+        [this, position, entry, destination, table, json = config.toJsonString()](Outcome outcome) {
             progressTick_->stop();
             runningEntry_.reset();
             OdbcTableImportProgress& progress = progressList_[entry];
@@ -1590,6 +1605,7 @@ void OdbcImportScreen::importNext(std::size_t position) {
             // The latest import of a table stands for it.
             std::erase_if(result_.tables, [&](const OdbcImportedTable& done) { return done.tableName == destination; });
             result_.tables.push_back({destination, outcome.rows});
+            doneImports_[table] = {json, progress};
             refreshProgressBlock(entry);
             importNext(position + 1);
         },

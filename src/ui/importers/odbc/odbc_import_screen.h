@@ -97,6 +97,8 @@ private:
     bool checkConnectionFields();
     void autoMapAll();
     void resetImportRun();
+    // The settings `table` would be imported with now, as stored text (empty when none map).
+    std::string importConfigJson(const std::string& table);
     void refreshProgressBlock(std::size_t entry);
     void retryTable(std::size_t entry);
     void finishRun();
@@ -180,6 +182,13 @@ private:
     // Every table imported in this wizard, the latest import of each; the progress list is the
     // last run's, and a retry runs only its entry again.
     OdbcImportResult result_;
+    // What each table imported in this wizard was imported with, and what its block showed: a run
+    // after Back shows it done again instead of importing it twice.
+    struct DoneImport {
+        std::string configJson;
+        OdbcTableImportProgress progress;
+    };
+    std::map<std::string, DoneImport> doneImports_;
     std::vector<OdbcTableImportProgress> progressList_;
     std::vector<OdbcTableProgressBlock*> blocks_;
     std::vector<std::size_t> runQueue_;  // entries of the run in progress

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
+
+#include <sstream>
+
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
 #include "core/importers/rest_api/rest_api_client.h"
+#include "core/utils/console_log.h"
 #include "../query_text.h"
 #include "rest_api_fixture.h"
 
@@ -163,6 +168,32 @@ TEST_F(RestApiProject, ASecretInTheAddressIsSentButNeverShown) {
     EXPECT_EQ(failure.rfind("REST API request failed: ", 0), 0u) << failure;
     EXPECT_EQ(failure.find("a%26b"), std::string::npos) << failure;
     EXPECT_EQ(failure.find("a&b c"), std::string::npos) << failure;
+}
+
+// The console, even a verbose one, gets one line for the request and one for the reply: never
+// the reply's body, and the address's secret placeholder masked whole.
+TEST_F(RestApiProject, TheConsoleNeverShowsTheReplysBody) {
+    server.answer("/items", 200, R"([{"id":1,"note":"body-only-text"}])");
+    addSecret("Vendor", kKey);
+    auto config = configFor(server.url("/items?key={{SECRET.Vendor.API}}"));
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        setVerboseConsole(verbose);
+        std::ostringstream console;
+        std::streambuf* before = std::clog.rdbuf(console.rdbuf());
+        RestApiClient().fetchJsonBody(manager, config);
+        std::clog.rdbuf(before);
+        setVerboseConsole(false);
+        const std::string printed = console.str();
+        EXPECT_EQ(printed.find("body-only-text"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("DEBUG"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find(kKey), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("[REDACTED]}"), std::string::npos) << printed;
+        EXPECT_EQ(printed.empty(), !verbose) << printed;
+    }
+    const std::string logged = testing::queryText(manager, "SELECT command_text FROM qxj_meta.command_log");
+    EXPECT_NE(logged.find("key=[REDACTED]\n"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("[REDACTED]}"), std::string::npos) << logged;
 }
 
 TEST_F(RestApiProject, ASecretGoesOnlyToAHostItWasSavedForAndOverHttps) {
