@@ -1650,6 +1650,7 @@ TEST_F(X11Journey, AnImportOverAConvertedFlowRunAndNotChangedReachesItsChooser) 
     EXPECT_EQ(names, std::vector<std::string>{"Vendor list"});
     named->reject();
     QTRY_VERIFY(finished.count() == 2);
+}
 
 // Ctrl+S, which the File menu shows beside Save Flow and beside Save Script, saves what is on view
 // when the keyboard is on the canvas or in the script's text.
