@@ -209,6 +209,16 @@ def name_key(text):
     return (text[0] + key) if text[:1] in ("+", "-") else key
 
 
+def ruled_name(text, number):
+    """The name the import's naming rule gives a header: runs of other characters than letters,
+    digits and "_" become one "_", none at either end; a name left empty is Column_<number>, one
+    that begins with a digit gets "c_"."""
+    name = re.sub(r"_+", "_", re.sub(r"[^A-Za-z0-9_]+", "_", text.strip())).strip("_")
+    if not name:
+        return "Column_" + str(number)
+    return "c_" + name if name[0].isdigit() else name
+
+
 def blank(value):
     return value is None or (isinstance(value, str) and value.strip() == "")
 
@@ -250,8 +260,24 @@ def csv_records(job):
     return [(n, r) for n, r in records if r]
 
 
+def phantom_leap_day_reader():
+    """openpyxl reads serial 60 of the 1900 date system, 29 February 1900, a day the system counts
+    but that never was, as 28 February; the workbook shows it as 1900-02-29, so that is its value."""
+    import openpyxl.worksheet._reader as sheet_reader
+    from openpyxl.utils.datetime import WINDOWS_EPOCH, from_excel
+
+    def read(value, epoch=WINDOWS_EPOCH, timedelta=False):
+        if not timedelta and epoch == WINDOWS_EPOCH and value is not None and 60 <= value < 61:
+            seconds = round((value - 60) * 86400)
+            return "1900-02-29 %02d:%02d:%02d" % (seconds // 3600, seconds // 60 % 60, seconds % 60)
+        return from_excel(value, epoch, timedelta)
+
+    sheet_reader.from_excel = read
+
+
 def workbook_records(job):
     import openpyxl
+    phantom_leap_day_reader()
     book = openpyxl.load_workbook(job["path"], data_only=True)
     sheet = book[job["sheet"]]
     rows = list(sheet.iter_rows(min_row=1, min_col=1, values_only=True))
@@ -397,6 +423,10 @@ def main():
             # nothing be added but the number of a repeated header.
             header_key, table_key = name_key(value), name_key(name)
             if table_key == header_key or (repeats and re.fullmatch(re.escape(header_key) + r"\d+", table_key)):
+                continue
+            # Or exactly what the naming rule makes of it, numbered when repeated.
+            ruled = ruled_name(value, column["source"] + 1)
+            if name == ruled or re.fullmatch(re.escape(ruled) + r"_\d+", name):
                 continue
             differ(number, column, name, value, "the column's name is not the file's header")
     if len(records) != len(table_rows):
