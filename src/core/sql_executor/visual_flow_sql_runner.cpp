@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/import_conversion_check.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/duckdb/flow_storage.h"
 #include "core/qxj/import_print_report_qxj_command.h"
@@ -309,7 +310,9 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
             [&](const AnalyticsTask& task) { return tracked ? task.status == TaskStatus::completed : !result.hasError; },
             "Visual Flow", warn);
         for (const AnalyticsTask* task : order) {
-            if (!task->conversionWarning.empty()) result.conversionWarningTaskNames.push_back(task->name);
+            if (summaryTellsLostValues(task->conversionWarning)) result.conversionWarningTaskNames.push_back(task->name);
+            const std::string note = sourceNoteOfSummary(task->conversionWarning);
+            if (!note.empty()) result.newColumnWarnings.push_back("Task \"" + task->name + "\": " + note);
         }
         if (request.ownProjectMode && request.flowId) {
             try {
@@ -362,6 +365,7 @@ std::string VisualFlowSqlRunner::outcomeMessage(const SqlRunResult& result, cons
         for (const auto& name : result.conversionWarningTaskNames) names += (names.empty() ? "\"" : ", \"") + name + "\"";
         message += " Warning: some values did not convert in " + names + "; the task's tile names them.";
     }
+    for (const std::string& warning : result.newColumnWarnings) message += " Warning: " + warning;
     return message;
 }
 

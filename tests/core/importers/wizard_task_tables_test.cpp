@@ -232,6 +232,50 @@ std::string gridRowsByHeader(const Grid& grid, const std::vector<std::string>& n
     return out;
 }
 
+// Headers the wizard's cleaning makes alike ("Betrag €", "Betrag $" and "Betrag-€" give Betrag_€,
+// Betrag and Betrag_€_2): the task finds each column by the header's own text. Two of them swapping
+// places keep their values; one renamed into another that cleans alike stops the run, named in
+// the sheet's words; a column added is read past with a warning. A configuration saved before,
+// with the cleaned names only, still runs as it did.
+TEST_F(WizardTaskTablesTest, AnExcelTaskFindsItsColumnsByTheHeadersOwnText) {
+    const std::string path = (dir_ / "betrag.xlsx").string();
+    writeSheet(path, {{"Betrag €", "Betrag $", "Betrag-€"}, {"a", "b", "c"}});
+    const auto config = excelWizardOn(path, [](ExcelImportColumnModel&) {}).tryBuildConfig(path, std::string("Ledger"), "w");
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->columnNames, (std::vector<std::string>{"Betrag_€", "Betrag", "Betrag_€_2"}));
+    EXPECT_EQ(config->columnHeaders, (std::vector<std::string>{"Betrag €", "Betrag $", "Betrag-€"}));
+    ExcelImportConfig before = *config;  // as saved before: the cleaned names only
+    before.columnHeaders.clear();
+    const std::string query = "SELECT * FROM main.flowed";
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "the wizard's task" : "a task saved before");
+        AnalyticsTask task = importTask("EXCEL", "flowed");
+        task.excelImportJson = (saved ? *config : before).copyWith("flowed").toJsonString();
+        task.setOutputFields(ExcelImportColumnModel::aclFieldsForConfig(*config));
+        writeSheet(path, {{"Betrag €", "Betrag $", "Betrag-€"}, {"a", "b", "c"}});
+        ASSERT_EQ(runFlowOf(task), "");
+        EXPECT_EQ(rowsOf(query), "a|b|c\n");
+        if (!saved) continue;
+        writeSheet(path, {{"Betrag-€", "Betrag $", "Betrag €"}, {"c", "b", "a"}});
+        ASSERT_EQ(runFlowOf(task), "");
+        EXPECT_EQ(rowsOf(query), "a|b|c\n");
+        writeSheet(path, {{"Betrag €", "Betrag %", "Betrag-€"}, {"d", "e", "f"}});
+        const std::string message = runFlowOf(task);
+        EXPECT_NE(message.find("The columns of sheet \"Ledger\" of " + path +
+                               " no longer match the import settings: \"Betrag $\" is now \"Betrag %\"."),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(rowsOf(query), "a|b|c\n");
+        writeSheet(path, {{"Betrag", "Betrag-€", "Betrag $", "Betrag €"}, {"n", "i", "h", "g"}});
+        const FlowRunReport added = testing::runImportTaskFlowReport(manager_, project_, task);
+        EXPECT_EQ(added.outcome, RunOutcome::success) << added.message;
+        EXPECT_EQ(rowsOf(query), "g|h|i\n");
+        EXPECT_EQ(added.conversionWarnings.at("t1"),
+                  "New columns in sheet \"Ledger\" of " + path + ", not imported: \"Betrag\".");
+        EXPECT_NE(added.message.find("Warning: Task \"Import ledger\": New columns in"), std::string::npos) << added.message;
+    }
+}
+
 // Columns renamed in the wizard, two of them swapping names, with a rate of 15 decimals: the
 // wizard's table, the task's (saved as JSON) and the replay of the wizard's logged import hold
 // every cell of the sheet under the new names, compared with the grid written. The workbook then
@@ -261,6 +305,7 @@ TEST_F(WizardTaskTablesTest, AnExcelTaskReadsRenamedColumnsByTheirHeaderOnEveryR
     EXPECT_EQ(config->columnNames, (std::vector<std::string>{"Vendor", "Id", "Total", "Rate"}));
     // The header the wizard saw is kept whole, so that a run tells a rename here from one in the sheet.
     EXPECT_EQ(config->columnSourceNames, (std::vector<std::string>{"Id", "Vendor", "Amount", "Rate"}));
+    EXPECT_EQ(config->columnHeaders, (std::vector<std::string>{"Id", "Vendor", "Amount", "Rate"}));
     ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, *config, "excel_import");
     AnalyticsTask task = importTask("EXCEL", "flowed");
     task.excelImportJson = config->copyWith("flowed").toJsonString();

@@ -120,6 +120,7 @@ std::optional<JsonImportConfig> JsonImportColumnSettings::tryBuildConfig(const s
         config.columnDecimals.push_back(type == ColumnType::numeric ? resolvedDecimals(i) : 0);
     }
     config.columnDecimalsExplicit = true;
+    config.everyKeyListed = true;  // the records' keys as the wizard saw them
     return config;
 }
 

@@ -116,14 +116,16 @@ TEST_F(GoogleSheetsImport, FailuresKeepTheOldTable) {
         GoogleSheetsImportConfig config;
         std::string failure;
     };
+    auto withHeader = ledgerConfig("ledger");
+    withHeader.columnHeaders = {"Name", "Amount", "Booked", "Note"};  // as the wizard saw it
     auto allIgnored = ledgerConfig("ledger");
     allIgnored.columnTypes.assign(4, "ignore");
     const Case cases[] = {
-        // The tab gained a column since the wizard ran.
-        {std::string(kLedgerCsv) + "a,b,c,d,e\n", 200, ledgerConfig("ledger"),
+        // A column of the tab renamed since the wizard ran.
+        {"Ledger export,,,\nName,Total,Booked,Note\nAnn,1,03/04/2024,x\n", 200, withHeader,
          "The columns of sheet \"Ledger\" of https://docs.google.com/spreadsheets/d/L1/edit#gid=3 no longer match the "
-         "import settings: new \"Column_5\". The table \"ledger\" was kept as it was. Open the Import Data task to "
-         "review its columns."},
+         "import settings: \"Amount\" is now \"Total\". The table \"ledger\" was kept as it was. Open the Import "
+         "Data task to review its columns."},
         {kLedgerCsv, 200, allIgnored, "Google Sheets import has no columns to import (all columns are Ignore)."},
         {"", 403, ledgerConfig("ledger"),
          "Could not access this Google Sheet. Share it as \"Anyone with the link\" (Viewer) and try again."},
