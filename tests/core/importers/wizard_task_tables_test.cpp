@@ -447,6 +447,60 @@ TEST_F(WizardTaskTablesTest, AJsonTaskComputesTheWizardsTableOnEveryRunAndReplay
     EXPECT_EQ(tableText("flowed"), kept);
 }
 
+// An event log whose records hold different keys, as public ones do: a key only some records carry,
+// and an object whose members are all null in most records and hold a value in one. The wizard's
+// own import and the task saved from it import it again and again with no warning; once the log
+// gains a member no record had, both still import it and name it, and a task listing only some
+// keys says nothing.
+TEST_F(WizardTaskTablesTest, AJsonEventLogWithDifferingKeysImportsFromTheWizardAndItsTask) {
+    const std::string path = (dir_ / "events.json").string();
+    const auto writeEvents = [&](bool withOrg) {
+        std::string events = "[";
+        for (int i = 1; i <= 150; ++i) {
+            const std::string n = std::to_string(i);
+            std::string issue = i % 3 == 0 ? R"({"number": )" + n + R"(, "pull_request": {"url": null, "merged": null}})"
+                                           : R"({"number": )" + n + "}";
+            if (i == 140) issue = R"({"number": 140, "pull_request": {"url": "u140", "merged": null}})";
+            events += std::string(i > 1 ? ",\n" : "") + R"({"id": ")" + n + R"(", "actor": {"login": "a)" + n + "\"" +
+                      (i % 2 ? R"(, "gravatar_id": "")" : "") + R"(}, "payload": {"issue": )" + issue + "}" +
+                      (withOrg && i == 149 ? R"(, "org": {"login": "o"})" : "") + "}";
+        }
+        writeFile(path, events + "]");
+    };
+    writeEvents(false);
+    const JsonWizard wizard = jsonWizardOn(path, [](JsonImportColumnSettings&) {});
+    const auto config = wizard.settings.tryBuildConfig(path, wizard.recordsPath, "wizard");
+    ASSERT_TRUE(config.has_value());
+    EXPECT_TRUE(config->everyKeyListed);
+    AnalyticsTask task = importTask("JSON", "flowed");
+    task.jsonImportJson = config->copyWith("flowed").toJsonString();
+    task.setOutputFields(JsonImportColumnSettings::aclFieldsForConfig(*config));
+    const std::string added = "New columns in " + path + ", not imported: \"org.login\".";
+    for (const bool withOrg : {false, true}) {
+        SCOPED_TRACE(withOrg ? "a member no record had" : "as the wizard saw it");
+        writeEvents(withOrg);
+        for (int run = 0; run < 2; ++run) {
+            ConversionCheck check;
+            EXPECT_EQ(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *config, "json_import", true, std::nullopt, &check),
+                      150);
+            EXPECT_EQ(conversionCheckSummary(check), withOrg ? added : "");
+            const FlowRunReport report = testing::runImportTaskFlowReport(manager_, project_, task);
+            EXPECT_EQ(report.outcome, RunOutcome::success) << report.message;
+            EXPECT_EQ(report.conversionWarnings.at("t1"), withOrg ? added : "");
+        }
+        EXPECT_EQ(rowsOf("SELECT count(*), count(actor_gravatar_id), count(payload_issue_pull_request_url) FROM main.flowed"),
+                  "150|75|1\n");
+    }
+    // A task listing only some keys: the others, seen or not, are no change.
+    JsonImportConfig some = config->copyWith("flowed");
+    some.everyKeyListed = false;
+    task.jsonImportJson = some.toJsonString();
+    const FlowRunReport listed = testing::runImportTaskFlowReport(manager_, project_, task);
+    EXPECT_EQ(listed.outcome, RunOutcome::success) << listed.message;
+    EXPECT_EQ(listed.conversionWarnings.at("t1"), "");
+    EXPECT_EQ(listed.message.find("Warning"), std::string::npos) << listed.message;
+}
+
 // ---- REST API
 
 // The wizard fetches the reply and maps its records as the JSON wizard does; its import, the task
