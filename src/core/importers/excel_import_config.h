@@ -66,9 +66,9 @@ std::vector<std::string> sheetHeaderTexts(const RawSheetRows& rows, std::size_t 
 // is held to it: a column gone or renamed gives `change`, the application's message naming
 // `source` and the columns, and a column it did not see is read past and named in `added`. One
 // that stored the header's own text (`savedHeaders`, one per saved column) is matched by that text,
-// never by a cleaned name (two headers that clean alike stay apart). One without either (a name the user gave in place of the header's, or a
-// name in other letters) reads the columns it does not find by name in their places, as long as
-// the sheet has as many columns. Without a header the columns are told by their number.
+// never by a cleaned name (two headers that clean alike stay apart). One without either (a name
+// the user gave in place of the header's, or a name in other letters) reads the columns it does not
+// find by name in their places, as long as the sheet has as many columns. Without a header the columns are told by their number.
 // `sheetWidth` counts the columns up to the rightmost with a header or a value: a saved column past
 // it named as a blank header is named ("Column_<n>") is still there, empty.
 struct SheetColumnPlaces {

@@ -60,9 +60,8 @@ std::string importColumnsChangedMessage(const std::string& source, const std::st
 // "Column <n>" is a blank header cell when the header has no cell of that text). `places`: per saved
 // field its column in the file, and `width` the file's columns, for a file read by place (always
 // without a header); empty for a file whose head cannot be read (the reader reports it).
-// `message`: a file the task cannot read as saved (a
-// field gone or renamed; without a header another number of columns), naming the file and the
-// columns. `added`: the header's columns the wizard did not see (a task whose fields hold the
+// `message`: a file the task cannot read as saved (a field gone or renamed; without a header
+// another number of columns), naming the file and the columns. `added`: the header's columns the wizard did not see (a task whose fields hold the
 // file's places 1..n, as the wizard saves them; one saved otherwise lists what it reads and no more).
 struct CsvSourceShape {
     std::vector<std::ptrdiff_t> places;
