@@ -244,6 +244,32 @@ TEST_F(ChangedSourcesTest, ACsvTaskAndAReplayedCsvImportReadMovedColumnsByNameAn
     }
 }
 
+// The wizard's logged import of a column it renamed replays on the same file, on one whose
+// columns moved, and names the header's own column when it is gone.
+TEST_F(ChangedSourcesTest, AReplayedCsvImportFindsARenamedColumnByItsHeader) {
+    const std::string path = (dir_ / "ledger.csv").string();
+    writeFile(path, kChangedLedgerCsv);
+    const std::vector<CsvColumnImportSpec> specs = {{"Id", "numeric", {}, {}, 0, 1},
+                                                    {"Supplier", "string", {}, {}, 0, 2, false, std::string("Vendor")},
+                                                    {"Amount", "numeric", {}, {}, 0, 3}};
+    runCsvTableImport(manager_, {specs, {}, ",", path, 0, "ledger", true, 3, {}});
+    manager_.writeDeferredLogRows();
+    const std::string logged = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND "
+                                      "status = 'success' ORDER BY log_id DESC LIMIT 1");
+    const std::string made = tableText("ledger");
+    const auto replay = [&] { return SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script").firstError.value_or(""); };
+    EXPECT_EQ(replay(), "");
+    EXPECT_EQ(tableText("ledger"), made);
+    writeFile(path, "Amount,Vendor,Id\n30,Core,3\n");
+    EXPECT_EQ(replay(), "");
+    EXPECT_EQ(rowsOf("SELECT Id, Supplier, Amount FROM main.ledger"), "3|Core|30\n");
+    const std::string kept = tableText("ledger");
+    writeFile(path, "Amount,Id\n40,4\n");
+    EXPECT_NE(replay().find("The columns of " + path + " no longer match the import settings: missing \"Vendor\"."),
+              std::string::npos);
+    EXPECT_EQ(tableText("ledger"), kept);
+}
+
 // A header whose last cell is blank (every line ends with the separator): the blank column is
 // found by its blank text wherever it stands, on the task's runs and on a replay of the flow's
 // own logged import, which writes the table the run wrote and names a column gone.
