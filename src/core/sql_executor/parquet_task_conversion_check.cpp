@@ -16,10 +16,11 @@ namespace fernhollow {
 
 namespace {
 
-// The file's columns the task's wizard did not see and its table does not have: read past.
-std::vector<std::string> parquetColumnsReadPast(DuckDbManager& manager, const std::vector<AclField>& fields,
-                                                const std::string& path, const std::string& table) {
-    if (!fieldsHoldEveryPlace(fields)) return {};
+// The note on the file's columns the task's wizard did not see: read past, or taken in by a
+// reader of every column (a task that keeps every column's type reads the file whole).
+std::string parquetNewColumnsNote(DuckDbManager& manager, const std::vector<AclField>& fields, const std::string& path,
+                                  const std::string& table) {
+    if (!fieldsHoldEveryPlace(fields)) return "";
     const auto names = [&manager](const std::string& describe) {
         std::vector<std::string> out;
         for (const DbRow& row : manager.query("SELECT column_name FROM (DESCRIBE " + describe + ")"))
@@ -32,13 +33,15 @@ std::vector<std::string> parquetColumnsReadPast(DuckDbManager& manager, const st
         checkSourceColumns(saved, saved,
                            names("SELECT * FROM read_parquet(" + duckDbSqlStringLiteral(gentext::forwardSlashes(path)) + ")"))
             .added;
-    if (added.empty()) return {};
+    if (added.empty()) return "";
     const std::vector<std::string> made = names("main." + sqlQuoteIdentifier(table));
-    std::vector<std::string> out;
+    std::vector<std::string> left, taken;
     for (const std::string& name : added) {
-        if (checkSourceColumns({name}, std::nullopt, made).places.front() < 0) out.push_back(name);
+        (checkSourceColumns({name}, std::nullopt, made).places.front() < 0 ? left : taken).push_back(name);
     }
-    return out;
+    const std::string leftNote = newColumnsNote(path, left);
+    const std::string takenNote = newColumnsNote(path, taken, true);
+    return leftNote + (leftNote.empty() || takenNote.empty() ? "" : " ") + takenNote;
 }
 
 }  // namespace
@@ -56,9 +59,8 @@ void checkParquetImportTasks(DuckDbManager& manager, const std::vector<Analytics
         try {
             ConversionCheck check =
                 parts.columns.empty() ? ConversionCheck{} : runConversionCheck(manager, parts.stage, parts.columns);
-            check.sourceNote = newColumnsNote(
-                importSource.path,
-                parquetColumnsReadPast(manager, model.savedImportFields(), importSource.path, importSource.tableName));
+            check.sourceNote =
+                parquetNewColumnsNote(manager, model.savedImportFields(), importSource.path, importSource.tableName);
             if (check.empty()) continue;
             task->conversionWarning = conversionCheckSummary(check);
             warn("WARNING: Parquet import of task " + task->name + ": " + task->conversionWarning);

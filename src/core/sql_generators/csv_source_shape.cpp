@@ -178,9 +178,9 @@ SourceColumnCheck checkSourceColumns(const std::vector<std::string>& saved,
     return out;
 }
 
-std::string newColumnsNote(const std::string& source, const std::vector<std::string>& added) {
+std::string newColumnsNote(const std::string& source, const std::vector<std::string>& added, bool imported) {
     if (added.empty()) return "";
-    return "New columns in " + source + ", not imported: " + joinedNames(added) + ".";
+    return "New columns in " + source + (imported ? ", imported: " : ", not imported: ") + joinedNames(added) + ".";
 }
 
 bool fieldsHoldEveryPlace(const std::vector<AclField>& fields) {

@@ -392,6 +392,17 @@ TEST_F(ChangedSourcesTest, AParquetTaskReadsMovedColumnsByNameAndStopsOnOthers) 
             }
         }
     }
+    // The wizard's task that keeps every column's type reads the file whole: a column added comes
+    // in with the others, and the warning says so.
+    AnalyticsTask whole = testing::wizardImportTask("PARQUET|" + path, "ledger");
+    whole.setOutputFields({AclField("Id", "Numeric", 1, 0, 0, std::string("parquet_keep:INTEGER")),
+                           AclField("Vendor", "Character", 2, 0, std::nullopt, std::string("parquet_keep:VARCHAR"))});
+    writeParquet("SELECT 1 AS Id, 'Acme' AS Vendor");
+    EXPECT_EQ(testing::runImportTaskFlowReport(manager_, project_, whole).conversionWarnings.at("t1"), "");
+    writeParquet("SELECT 'N' AS Region, 2 AS Id, 'Bolt' AS Vendor");
+    EXPECT_EQ(testing::runImportTaskFlowReport(manager_, project_, whole).conversionWarnings.at("t1"),
+              "New columns in " + path + ", imported: \"Region\".");
+    EXPECT_EQ(rowsOf("SELECT * FROM main.ledger"), "N|2|Bolt\n");
 }
 
 // An Excel task in the stored form its Parts give it has no header saved: names the user gave,
