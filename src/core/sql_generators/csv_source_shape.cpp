@@ -144,7 +144,8 @@ std::vector<std::ptrdiff_t> columnPlacesByName(const std::vector<std::string>& s
 
 SourceColumnCheck checkSourceColumns(const std::vector<std::string>& saved,
                                      const std::optional<std::vector<std::string>>& seen,
-                                     const std::vector<std::string>& now) {
+                                     const std::vector<std::string>& now, const std::vector<std::size_t>& savedPlaces,
+                                     std::size_t savedWidth) {
     SourceColumnCheck out;
     out.places = columnPlacesByName(saved, now);
     std::vector<bool> taken(now.size(), false);
@@ -154,16 +155,18 @@ SourceColumnCheck checkSourceColumns(const std::vector<std::string>& saved,
     std::set<std::string> known;
     for (const std::string& name : seen ? *seen : saved) known.insert(config_text::toLower(name));
     const auto isKnown = [&](std::size_t j) { return known.count(config_text::toLower(now[j])) > 0; };
+    const bool asWide = now.size() >= (savedWidth ? savedWidth : saved.size());
     std::vector<std::string> gone, renamed;
     for (std::size_t i = 0; i < saved.size(); ++i) {
         if (out.places[i] >= 0) continue;
+        const std::size_t at = i < savedPlaces.size() ? savedPlaces[i] : i;
         // A column the task never knew, in the place of one gone, is that column renamed.
-        if (i < now.size() && !taken[i] && !isKnown(i)) {
-            renamed.push_back(quotedName(shownColumnName(saved[i], i)) + " is now " +
-                              quotedName(shownColumnName(now[i], i)));
-            taken[i] = true;
+        if (asWide && at < now.size() && !taken[at] && !isKnown(at)) {
+            renamed.push_back(quotedName(shownColumnName(saved[i], at)) + " is now " +
+                              quotedName(shownColumnName(now[at], at)));
+            taken[at] = true;
         } else {
-            gone.push_back(shownColumnName(saved[i], i));
+            gone.push_back(shownColumnName(saved[i], at));
         }
     }
     if (seen) {

@@ -32,7 +32,9 @@ std::vector<std::ptrdiff_t> columnPlacesByName(const std::vector<std::string>& s
 // columns not seen, ""X" is now "Y""); empty when every saved column was found, however they
 // moved. `added`: the columns not seen, which a run reads past with a warning (none without
 // `seen`: a task that did not keep them says nothing of columns it does not list). A blank header
-// is told as the wizard names it, "Column <n>".
+// is told as the wizard names it, "Column <n>". A column gone is taken for renamed when the source
+// has as many columns as before (`savedWidth`, else one per saved column) and the one in its place
+// (`savedPlaces`, else its own) is one the task never knew.
 struct SourceColumnCheck {
     std::vector<std::ptrdiff_t> places;
     std::vector<std::string> changes;
@@ -40,7 +42,8 @@ struct SourceColumnCheck {
 };
 SourceColumnCheck checkSourceColumns(const std::vector<std::string>& saved,
                                      const std::optional<std::vector<std::string>>& seen,
-                                     const std::vector<std::string>& now);
+                                     const std::vector<std::string>& now,
+                                     const std::vector<std::size_t>& savedPlaces = {}, std::size_t savedWidth = 0);
 
 // The warning of a run that read past columns its task was not set up with: "New columns in
 // <source>, not imported: "Region", "Note"." (", imported: " for those a reader of every column

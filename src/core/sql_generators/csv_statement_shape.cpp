@@ -203,26 +203,33 @@ CsvStatementShape csvStatementAgainstFile(const std::string& statement) {
         namedPlaces.push_back(p);
     }
     const SourceColumnCheck check =
-        checkSourceColumns(named, named.size() == width ? std::optional(named) : std::nullopt, now);
+        checkSourceColumns(named, named.size() == width ? std::optional(named) : std::nullopt, now, namedPlaces, width);
     const std::vector<std::ptrdiff_t>& places = check.places;
     bool same = now.size() == width;
     for (std::size_t k = 0; same && k < named.size(); ++k) same = places[k] == static_cast<std::ptrdiff_t>(namedPlaces[k]);
     if (same) return out;
-    if (!check.changes.empty()) {
-        out.message = changedMessage(reader->path, config_text::join(check.changes, "; "), statement);
+    std::string details = config_text::join(check.changes, "; ");
+    // Fewer columns with every named one found: a column the import left out is gone.
+    if (details.empty() && now.size() < width) {
+        details = "it has " + std::to_string(now.size()) + " columns where the import was saved with " +
+                  std::to_string(width);
+    }
+    if (!details.empty()) {
+        out.message = changedMessage(reader->path, details, statement);
         return out;
     }
     out.note = newColumnsNote(reader->path, check.added);
     // The same columns, moved or beside new ones: the layout in the file's order now, the other
     // places under filler names.
-    std::vector<std::optional<std::pair<std::string, std::string>>> layout(std::max(width, now.size()));
+    std::vector<std::optional<std::pair<std::string, std::string>>> layout(now.size());
     for (std::size_t k = 0; k < named.size(); ++k) layout[static_cast<std::size_t>(places[k])] = reader->columns[namedPlaces[k]];
     std::set<std::string> taken;
-    for (const auto& column : reader->columns) taken.insert(config_text::toLower(column.first));
+    for (const std::size_t p : namedPlaces) taken.insert(config_text::toLower(reader->columns[p].first));
     for (std::size_t p = 0; p < layout.size(); ++p) {
         if (layout[p]) continue;
         std::string filler = "unnamed_" + std::to_string(p + 1);
-        for (int n = 1; taken.count(config_text::toLower(filler)); ++n) filler = "unnamed_" + std::to_string(p + 1) + "_" + std::to_string(n);
+        for (int n = 1; taken.count(config_text::toLower(filler)); ++n)
+            filler = "unnamed_" + std::to_string(p + 1) + "_" + std::to_string(n);
         taken.insert(config_text::toLower(filler));
         layout[p] = std::make_pair(filler, std::string("VARCHAR"));
     }

@@ -244,15 +244,16 @@ TEST_F(ChangedSourcesTest, ACsvTaskAndAReplayedCsvImportReadMovedColumnsByNameAn
     }
 }
 
-// The wizard's logged import of a column it renamed replays on the same file, on one whose
-// columns moved, and names the header's own column when it is gone.
+// The wizard's logged import of a column it renamed, beside one it left out, replays on the same
+// file, on one whose columns moved or that gained one, and names the header's own column when it
+// is gone; the column it left out gone stops it too.
 TEST_F(ChangedSourcesTest, AReplayedCsvImportFindsARenamedColumnByItsHeader) {
     const std::string path = (dir_ / "ledger.csv").string();
-    writeFile(path, kChangedLedgerCsv);
+    writeFile(path, "Id,Vendor,Amount,Memo\n1,Acme,10,m\n2,Bolt,20,n\n");
     const std::vector<CsvColumnImportSpec> specs = {{"Id", "numeric", {}, {}, 0, 1},
                                                     {"Supplier", "string", {}, {}, 0, 2, false, std::string("Vendor")},
                                                     {"Amount", "numeric", {}, {}, 0, 3}};
-    runCsvTableImport(manager_, {specs, {}, ",", path, 0, "ledger", true, 3, {}});
+    runCsvTableImport(manager_, {specs, {}, ",", path, 0, "ledger", true, 4, {}});
     manager_.writeDeferredLogRows();
     const std::string logged = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND "
                                       "status = 'success' ORDER BY log_id DESC LIMIT 1");
@@ -260,14 +261,31 @@ TEST_F(ChangedSourcesTest, AReplayedCsvImportFindsARenamedColumnByItsHeader) {
     const auto replay = [&] { return SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script").firstError.value_or(""); };
     EXPECT_EQ(replay(), "");
     EXPECT_EQ(tableText("ledger"), made);
-    writeFile(path, "Amount,Vendor,Id\n30,Core,3\n");
-    EXPECT_EQ(replay(), "");
-    EXPECT_EQ(rowsOf("SELECT Id, Supplier, Amount FROM main.ledger"), "3|Core|30\n");
-    const std::string kept = tableText("ledger");
-    writeFile(path, "Amount,Id\n40,4\n");
-    EXPECT_NE(replay().find("The columns of " + path + " no longer match the import settings: missing \"Vendor\"."),
-              std::string::npos);
-    EXPECT_EQ(tableText("ledger"), kept);
+    const struct {
+        const char* what;
+        std::string content;
+        std::string failure;  // empty: read
+    } cases[] = {
+        {"columns moved", "Amount,Memo,Vendor,Id\n30,o,Core,3\n", ""},
+        {"a column added", "Region,Amount,Memo,Vendor,Id\nN,30,o,Core,3\n", ""},
+        {"the renamed column gone", "Amount,Memo,Id\n40,p,4\n", "missing \"Vendor\""},
+        {"the column left out gone", "Amount,Vendor,Id\n40,Dune,4\n", "it has 3 columns where the import was saved with 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, c.content);
+        const std::string kept = tableText("ledger");
+        const std::string failure = replay();
+        if (c.failure.empty()) {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(rowsOf("SELECT * FROM main.ledger"), "3|Core|30\n");
+            continue;
+        }
+        EXPECT_NE(failure.find("The columns of " + path + " no longer match the import settings: " + c.failure + "."),
+                  std::string::npos)
+            << failure;
+        EXPECT_EQ(tableText("ledger"), kept);
+    }
 }
 
 // A header whose last cell is blank (every line ends with the separator): the blank column is
