@@ -186,6 +186,13 @@ std::string newColumnsNote(const std::string& source, const std::vector<std::str
     return "New columns in " + source + (imported ? ", imported: " : ", not imported: ") + joinedNames(added) + ".";
 }
 
+std::string importColumnsChangedMessageFor(const std::string& message, const std::string& logSource) {
+    const std::string task = kImportTaskAdvice;
+    if (logSource == "Visual Flow" || logSource == "Flow") return message;
+    if (message.size() < task.size() || message.compare(message.size() - task.size(), task.size(), task) != 0) return message;
+    return message.substr(0, message.size() - task.size()) + kImportAgainAdvice;
+}
+
 bool fieldsHoldEveryPlace(const std::vector<AclField>& fields) {
     if (fields.empty()) return false;
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -58,6 +58,9 @@ constexpr const char* kImportTaskAdvice = "Open the Import Data task to review i
 constexpr const char* kImportAgainAdvice = "Import the file again to review its columns.";
 std::string importColumnsChangedMessage(const std::string& source, const std::string& details,
                                         const std::string& tableName, const char* advice = kImportTaskAdvice);
+// Such a message as an import under `logSource` gives it: outside a flow's run (a wizard's own
+// import, a replay) there is no task to open, and it says to import the file again.
+std::string importColumnsChangedMessageFor(const std::string& message, const std::string& logSource);
 
 // How a CSV file's header stands against an Import Data task's saved fields (ignored ones included,
 // as they hold the file's places), each found by its header text (checkSourceColumns; a field named

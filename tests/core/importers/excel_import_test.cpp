@@ -369,7 +369,7 @@ TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
             EXPECT_EQ(std::string(error.what()),
                       "The columns of sheet \"Ledger\" of " + path + " no longer match the import settings: " +
                           edit.changes +
-                          ". The table \"edited\" was kept as it was. Open the Import Data task to review its columns.");
+                          ". The table \"edited\" was kept as it was. Import the file again to review its columns.");
         }
         EXPECT_EQ(rows("SELECT * FROM edited"), before);
     }

@@ -207,7 +207,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     // under the wrong names or drop them: nothing is written, the old table stays.
     const long long sheetWidth = lastRow >= static_cast<long long>(std::max(config.ignoreFirstRows, 0)) ? rightmost + 1 : 0;
     const SheetColumnPlaces placed = placesOf(sheetWidth);
-    if (placed.change) throw FernhollowException(*placed.change);
+    if (placed.change) throw FernhollowException(importColumnsChangedMessageFor(*placed.change, logSource));
     const int64_t count = writer.commit();
     ConversionCheck losses = writer.conversionCheck();
     losses.sourceNote = newColumnsNote(source, placed.added);

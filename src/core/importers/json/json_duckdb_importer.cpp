@@ -419,6 +419,11 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
         }
     } catch (const JsonSyntaxError& error) {
         throw FernhollowException(std::string("Invalid JSON: ") + error.what());
+    } catch (const FernhollowException& error) {
+        // Outside a flow there is no task to open.
+        const std::string told = importColumnsChangedMessageFor(error.what(), logSource);
+        if (told == error.what()) throw;
+        throw FernhollowException(told);
     } catch (const JsonRecordStreamRepeatedKey&) {
         const std::string text = latin1 ? *latin1 : readJsonFileText(config.filePath);
         return importDecodedDocument(manager, config, text, log, provenance, writeCommandLog, losses);
