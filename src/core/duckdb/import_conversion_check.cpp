@@ -106,8 +106,8 @@ ConversionCheck runConversionLossStage(DuckDbManager& manager, const std::string
 
 std::string conversionCheckSummary(const ConversionCheck& check) {
     using namespace import_conversion_check_detail;
-    if (check.empty()) return "";
-    std::string out = plural(check.total(), "value", "values") + " did not convert:";
+    if (check.columns.empty()) return check.sourceNote;
+    std::string out = (check.sourceNote.empty() ? "" : check.sourceNote + "\n") + plural(check.total(), "value", "values") + " did not convert:";
     for (const ColumnConversionLoss& column : check.columns) {
         out += "\n" + column.column + ": ";
         if (column.becameNull) out += plural(column.becameNull, "became empty", "became empty");
@@ -121,6 +121,16 @@ std::string conversionCheckSummary(const ConversionCheck& check) {
         if (!examples.empty()) out += " (" + examples + ")";
     }
     return out;
+}
+
+std::string sourceNoteOfSummary(const std::string& summary) {
+    // The note is written by newColumnsNote, the one text of a column the source gained.
+    if (summary.rfind("New columns in ", 0) != 0) return "";
+    return summary.substr(0, summary.find('\n'));
+}
+
+bool summaryTellsLostValues(const std::string& summary) {
+    return !summary.empty() && sourceNoteOfSummary(summary).size() < summary.size();
 }
 
 }  // namespace fernhollow

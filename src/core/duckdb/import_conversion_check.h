@@ -36,10 +36,12 @@ struct ColumnConversionLoss {
     std::vector<ConversionLossExample> examples;
 };
 
-// The columns that lost or changed values, in the order they were asked about; empty when none.
+// The columns that lost or changed values, in the order they were asked about, and what the
+// import read past (`sourceNote`: columns the source gained, named); empty when neither.
 struct ConversionCheck {
     std::vector<ColumnConversionLoss> columns;
-    bool empty() const { return columns.empty(); }
+    std::string sourceNote;
+    bool empty() const { return columns.empty() && sourceNote.empty(); }
     int64_t total() const;
 };
 
@@ -75,7 +77,12 @@ std::string conversionLossStageSql(const std::string& stageTable, const std::str
 ConversionCheck runConversionLossStage(DuckDbManager& manager, const std::string& stageTable);
 
 // The user's text of a check: "3 values did not convert:" then one line per column, e.g.
-// "Amount: 2 became empty (row 4 "£23,705", row 9 "n/a")". Empty for a clean check.
+// "Amount: 2 became empty (row 4 "£23,705", row 9 "n/a")", after the source's note on a line of
+// its own. Empty for a clean check.
 std::string conversionCheckSummary(const ConversionCheck& check);
+// A summary's two parts back: the source's note (its first line, when it is one) and whether
+// values were lost.
+std::string sourceNoteOfSummary(const std::string& summary);
+bool summaryTellsLostValues(const std::string& summary);
 
 }  // namespace fernhollow

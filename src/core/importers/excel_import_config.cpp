@@ -44,6 +44,7 @@ nlohmann::ordered_json ExcelImportConfig::toJson() const {
     json["columnDateTimeFormats"] = columnDateTimeFormats;
     json["columnDecimals"] = columnDecimals;
     writeColumnSourceNames(json, columnSourceNames);
+    if (!columnHeaders.empty()) json["columnHeaders"] = columnHeaders;
     return json;
 }
 
@@ -63,6 +64,7 @@ ExcelImportConfig ExcelImportConfig::fromJson(const nlohmann::ordered_json& obje
     ExcelImportConfig config;
     readColumnLists(config, object);
     config.columnSourceNames = readColumnSourceNames(object);
+    config.columnHeaders = optionalStringList(object, "columnHeaders").value_or(std::vector<std::string>{});
     config.filePath = requireString(object, "filePath");
     config.sheetName = requireString(object, "sheetName");
     config.tableName = optionalString(object, "tableName").value_or("");
@@ -116,49 +118,63 @@ std::vector<std::string> sheetColumnNames(const std::vector<std::string>& column
     return names;
 }
 
+std::vector<std::string> sheetHeaderTexts(const RawSheetRows& rows, std::size_t width) {
+    std::vector<std::string> texts(width);
+    for (std::size_t i = 0; !rows.empty() && i < width && i < rows.front().size(); ++i) texts[i] = trimmedHeaderName(rows.front()[i]);
+    return texts;
+}
+
 SheetColumnPlaces sheetColumnPlaces(const std::string& source, const std::vector<std::string>& savedNames,
                                     bool headerStored, bool useFirstRowAsHeader, std::vector<std::string> headerCells,
-                                    long long sheetWidth, const std::string& tableName) {
+                                    long long sheetWidth, const std::string& tableName,
+                                    const std::vector<std::string>& savedHeaders) {
     SheetColumnPlaces out;
     for (std::size_t i = 0; i < savedNames.size(); ++i) out.places.push_back(i);
     const long long saved = static_cast<long long>(savedNames.size());
+    const bool byHeaderText = useFirstRowAsHeader && savedHeaders.size() == savedNames.size();
     // Saved columns past the last one with a header or a value: blank then, and still blank.
     if (sheetWidth < saved) {
         const std::vector<std::string> names = sanitizeImportColumnNames(savedNames);
         bool blank = true;
-        for (long long i = std::max(sheetWidth, 0LL); blank && i < saved; ++i)
-            blank = names[static_cast<std::size_t>(i)] == "Column_" + std::to_string(i + 1);
+        for (long long i = std::max(sheetWidth, 0LL); blank && i < saved; ++i) {
+            blank = byHeaderText ? savedHeaders[static_cast<std::size_t>(i)].empty()
+                                 : names[static_cast<std::size_t>(i)] == "Column_" + std::to_string(i + 1);
+        }
         if (blank) sheetWidth = saved;
     }
     std::string details;
     if (useFirstRowAsHeader && sheetWidth > 0) {
         headerCells.resize(static_cast<std::size_t>(sheetWidth));
-        const std::vector<std::string> now = sanitizeImportColumnNames(previewColumnHeadersForRaw({headerCells}, true));
-        const std::vector<std::string> names = sanitizeImportColumnNames(savedNames);
-        std::vector<std::ptrdiff_t> places = columnPlacesByName(names, now);
-        if (!headerStored && names.size() == now.size()) {
+        std::vector<std::string> now, names;
+        if (byHeaderText) {
+            now = sheetHeaderTexts({headerCells}, headerCells.size());
+            names = savedHeaders;
+        } else {
+            now = sanitizeImportColumnNames(previewColumnHeadersForRaw({headerCells}, true));
+            names = sanitizeImportColumnNames(savedNames);
+        }
+        const bool seenStored = byHeaderText || headerStored;
+        SourceColumnCheck check = checkSourceColumns(names, seenStored ? std::optional(names) : std::nullopt, now);
+        if (!seenStored && !check.changes.empty() && names.size() == now.size()) {
             // Names the sheet does not show are the columns it has in their places.
             std::vector<bool> taken(now.size(), false);
-            for (const std::ptrdiff_t at : places) {
+            for (const std::ptrdiff_t at : check.places) {
                 if (at >= 0) taken[static_cast<std::size_t>(at)] = true;
             }
             std::size_t next = 0;
-            for (std::ptrdiff_t& at : places) {
+            for (std::ptrdiff_t& at : check.places) {
                 if (at >= 0) continue;
                 while (taken[next]) ++next;
                 at = static_cast<std::ptrdiff_t>(next);
                 taken[next] = true;
             }
+            check.changes.clear();
         }
-        const std::vector<std::string> changes =
-            std::all_of(places.begin(), places.end(), [](std::ptrdiff_t at) { return at >= 0; }) &&
-                    names.size() == now.size()
-                ? std::vector<std::string>{}
-                : sourceColumnChanges(names, now);
-        if (changes.empty()) {
-            for (std::size_t i = 0; i < places.size(); ++i) out.places[i] = static_cast<std::size_t>(places[i]);
+        if (check.changes.empty()) {
+            for (std::size_t i = 0; i < check.places.size(); ++i) out.places[i] = static_cast<std::size_t>(check.places[i]);
+            out.added = check.added;
         } else {
-            details = config_text::join(changes, "; ");
+            details = config_text::join(check.changes, "; ");
         }
     } else if (sheetWidth != saved) {
         details = "it has " + std::to_string(sheetWidth) + " columns where the task was saved with " +

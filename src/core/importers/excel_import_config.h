@@ -27,6 +27,10 @@ struct ExcelImportConfig {
     // Per column the sheet's own name of a column the user renamed (its header as the wizard
     // names it), by which the import finds it; "" (or no entry) for a column that keeps its name.
     std::vector<std::string> columnSourceNames;
+    // Per column the header cell's own text, trimmed ("" for a blank one), as the wizard saw it:
+    // the import finds the columns by it. Saved before, a configuration has the wizard's cleaned
+    // names in columnSourceNames instead, and is read by those as it was.
+    std::vector<std::string> columnHeaders;
 
     // The constructor's defaults for the optional lists: "" per column for the formats, 2 for a
     // "numeric" column and 0 otherwise for the decimals.
@@ -53,23 +57,29 @@ using RawSheetRows = std::vector<std::vector<std::string>>;
 RawSheetRows rowsAfterSkip(const RawSheetRows& rows, int n);
 std::vector<std::string> previewColumnHeadersForRaw(const RawSheetRows& rows, bool useFirstRowAsHeader);
 RawSheetRows previewDataRowsForRaw(const RawSheetRows& rows, bool useFirstRowAsHeader);
+// The first row's cells trimmed, "" past its end, over `width` columns: the header's own text.
+std::vector<std::string> sheetHeaderTexts(const RawSheetRows& rows, std::size_t width);
 // Where each saved column stands in a sheet now. With a header, columns are found by their names
 // (those the wizard gives the header row, `headerCells` widened to `sheetWidth`: blank cells
 // "Column_<n>", sanitized, repeats numbered; saved names go through the same rule), so columns that
 // only moved read right. A configuration that stored the header the wizard saw (`headerStored`)
-// is held to it: a column gone, renamed or new gives `change`, the application's message naming
-// `source` and the columns. One without it (a name the user gave in place of the header's, or a
-// name in other letters) reads the columns it does not find by name in their places, as long as
-// the sheet has as many columns. Without a header the columns are told by their number.
+// is held to it: a column gone or renamed gives `change`, the application's message naming
+// `source` and the columns, and a column it did not see is read past and named in `added`. One
+// that stored the header's own text (`savedHeaders`, one per saved column) is matched by that text,
+// never by a cleaned name (two headers that clean alike stay apart). One without either (a name
+// the user gave in place of the header's, or a name in other letters) reads the columns it does not
+// find by name in their places, as long as the sheet has as many columns. Without a header the columns are told by their number.
 // `sheetWidth` counts the columns up to the rightmost with a header or a value: a saved column past
 // it named as a blank header is named ("Column_<n>") is still there, empty.
 struct SheetColumnPlaces {
     std::vector<std::size_t> places;  // per saved column, its column in the sheet
     std::optional<std::string> change;
+    std::vector<std::string> added;
 };
 SheetColumnPlaces sheetColumnPlaces(const std::string& source, const std::vector<std::string>& savedNames,
                                     bool headerStored, bool useFirstRowAsHeader, std::vector<std::string> headerCells,
-                                    long long sheetWidth, const std::string& tableName);
+                                    long long sheetWidth, const std::string& tableName,
+                                    const std::vector<std::string>& savedHeaders = {});
 // The columns of raw rows up to the rightmost cell that holds text (a cell without a value counts
 // for nothing).
 long long valuedColumnCount(const RawSheetRows& rows);

@@ -54,11 +54,14 @@ void readColumnLists(Config& config, const nlohmann::ordered_json& object) {
 void writeColumnSourceNames(nlohmann::ordered_json& json, const std::vector<std::string>& sourceNames);
 std::vector<std::string> readColumnSourceNames(const nlohmann::ordered_json& object);
 
-// The key path to the records (default: the root) and each column's source key (default: its name).
+// The key path to the records (default: the root), each column's source key (default: its name) and
+// whether the keys are every one the wizard saw.
 template <class Config>
 void readRecordsPathAndSourceKeys(Config& config, const nlohmann::ordered_json& object) {
     config.recordsPath = optionalStringList(object, "recordsPath").value_or(std::vector<std::string>{});
     config.sourceKeys = optionalStringList(object, "sourceKeys").value_or(config.columnNames);
+    const auto listed = object.find("everyKeyListed");
+    config.everyKeyListed = listed != object.end() && listed->is_boolean() && listed->template get<bool>();
 }
 
 // The configuration again, for another table.

@@ -19,6 +19,7 @@ nlohmann::ordered_json JsonImportConfig::toJson() const {
     json["columnDateFormats"] = columnDateFormats;
     json["columnDateTimeFormats"] = columnDateTimeFormats;
     json["columnDecimals"] = columnDecimals;
+    if (everyKeyListed) json["everyKeyListed"] = true;
     return json;
 }
 

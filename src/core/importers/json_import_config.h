@@ -22,6 +22,9 @@ struct JsonImportConfig {
     std::vector<std::string> columnDateTimeFormats;
     std::vector<int> columnDecimals;
     bool columnDecimalsExplicit = false;  // travels with the value, never written
+    // The keys are every one the wizard saw (ignored ones too): a key the records gain since is
+    // new, and told. A configuration without it lists what it reads and says nothing of the rest.
+    bool everyKeyListed = false;
 
     nlohmann::ordered_json toJson() const;
     std::string toJsonString() const;

@@ -202,18 +202,23 @@ StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager&
         trace(tracePrefix(n) + statementPrefix(n) + *refusal);
         return failed(statementPrefix(n) + *refusal);
     }
-    if (isCsvImportFinishingStatement(resolved)) return runCsvImportFinishingStatement(resolved, manager, source, n);
     // A logged CSV import reads its file by position: one whose columns moved reads them by name,
-    // one that lost or gained a column stops before its table is replaced. A flow's own import
-    // was made from its task's fields against the file just before.
+    // one that lost a column stops before its table is replaced. A flow's own import was made from
+    // its task's fields against the file just before.
     const bool flowScript = source == "Visual Flow" || source == "Flow";
-    CsvStatementShape shape = flowScript ? CsvStatementShape{resolved, std::nullopt} : csvStatementAgainstFile(resolved);
+    if (isCsvImportFinishingStatement(resolved)) {
+        // A replay finished its import with the read already.
+        if (!flowScript && csvImportAlreadyFinished(manager, resolved)) return StatementOutcome{true, std::nullopt, std::nullopt};
+        return runCsvImportFinishingStatement(resolved, manager, source, n);
+    }
+    CsvStatementShape shape = flowScript ? CsvStatementShape{resolved, std::nullopt, {}} : csvStatementAgainstFile(resolved);
     if (shape.message) {
         trace(tracePrefix(n) + *shape.message);
         if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(resolved, source, *shape.message);
         return failed(statementPrefix(n) + *shape.message);
     }
     resolved = std::move(shape.statement);
+    if (!shape.note.empty()) trace(tracePrefix(n) + "WARNING: " + shape.note);
     const std::string upper = toUpper(resolved);
     const bool recognised = isRecognisedSql(upper);
     if (recognised) {
@@ -233,13 +238,16 @@ StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager&
                   " rows affected, " + std::to_string(result.elapsedMs) + "ms)");
         }
         StatementOutcome outcome{true, std::nullopt, std::nullopt};
+        if (!shape.note.empty()) outcome.warnings.push_back("WARNING: " + shape.note);
         if (recognised && upper.find("CREATE") != std::string::npos && upper.find("TABLE") != std::string::npos) {
             verifyCreatedTable(manager, resolved, n, result.rowsCreated);
             // A wizard's import replayed: a loss is told, as the wizard told it.
-            checkReplayedCsvImport(manager, resolved, source, [n, &outcome](const std::string& line) {
+            const auto warn = [n, &outcome](const std::string& line) {
                 trace(tracePrefix(n) + line);
                 outcome.warnings.push_back(line);
-            });
+            };
+            if (flowScript || !finishReplayedCsvRead(manager, resolved, source, warn))
+                checkReplayedCsvImport(manager, resolved, source, warn);
         }
         if (!result.rows.empty()) outcome.queryRows = result.rows.toRows();
         return outcome;

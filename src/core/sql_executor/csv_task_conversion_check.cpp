@@ -7,6 +7,7 @@
 #include "core/records/db_value.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/csv_import_task_sql.h"
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_generators/import_data_source.h"
 #include "core/sql_utils/sql_quoting.h"
 
@@ -47,18 +48,24 @@ void checkCsvImportTasks(DuckDbManager& manager, const std::vector<AnalyticsTask
         const AnalyticsTaskModel model = AnalyticsTaskModel::fromCanvasTask(*task, {});
         const ImportDataSource importSource = resolveImportDataSource(model);
         if (importSource.kind != ImportDataSource::Kind::csv) continue;
+        // The header's columns the task was not set up with: read past, and told.
+        const CsvSourceShape shape =
+            csvSourceShape(importSource.path, importSource.csv, model.savedImportFields(), importSource.tableName);
         std::optional<CsvStagedImportSql> staged;
         try {
-            staged = buildCsvImportTaskSql(model, importSource);
+            staged = buildCsvImportTaskSql(model, importSource, shape);
         } catch (const std::exception&) {
             continue;  // the script could not import it either, and said so
         }
-        if (!staged || staged->finish.empty() || !stageExists(manager, "fh_csv_stage_" + importSource.tableName)) continue;
+        const bool staging =
+            staged && !staged->finish.empty() && stageExists(manager, "fh_csv_stage_" + importSource.tableName);
         // A task whose table was not made has nothing to report on.
-        if (task->status != TaskStatus::failed) {
+        if (task->status != TaskStatus::failed && (staging || !shape.added.empty())) {
             try {
-                const ConversionCheck check =
-                    runConversionLossStage(manager, csvImportTaskStageTable(importSource.tableName));
+                ConversionCheck check =
+                    staging ? runConversionLossStage(manager, csvImportTaskStageTable(importSource.tableName))
+                            : ConversionCheck{};
+                check.sourceNote = newColumnsNote(importSource.path, shape.added);
                 if (!check.empty()) {
                     const std::string summary = conversionCheckSummary(check);
                     task->conversionWarning = summary;
@@ -70,7 +77,7 @@ void checkCsvImportTasks(DuckDbManager& manager, const std::vector<AnalyticsTask
                 warn("WARNING: CSV import of task " + task->name + ": its values could not be checked: " + error.what());
             }
         }
-        dropStage(manager, importSource.tableName);
+        if (staging) dropStage(manager, importSource.tableName);
     }
 }
 
@@ -107,6 +114,44 @@ void checkReplayedCsvImport(DuckDbManager& manager, const std::string& statement
         TableMetadataRegistry::deleteTable(manager, "fh_csv_import_stage");
     } catch (const std::exception&) {
         // The temporary table goes with the connection anyway.
+    }
+}
+
+bool finishReplayedCsvRead(DuckDbManager& manager, const std::string& statement, const std::string& source,
+                           const std::function<void(const std::string&)>& warn) {
+    using namespace csv_task_conversion_check_detail;
+    const auto read = readCsvStagedReadSides(statement);
+    if (!read) return false;
+    const std::string what = "CSV import of table \"" + read->tableName + "\"";
+    try {
+        manager.execute(conversionLossStageSql(kCsvWizardStageTable, read->table, read->sides));
+        for (const ConversionSideColumn& side : read->sides)
+            manager.execute("ALTER TABLE " + read->table + " DROP COLUMN " + side.side);
+        const ConversionCheck losses = runConversionLossStage(manager, kCsvWizardStageTable);
+        if (!losses.empty()) {
+            const std::string summary = conversionCheckSummary(losses);
+            warn("WARNING: " + what + ": " + summary);
+            noteLoss(manager, read->tableName, source, summary);
+        }
+    } catch (const std::exception& error) {
+        warn("WARNING: " + what + ": its values could not be checked: " + error.what());
+    }
+    try {
+        manager.execute(std::string("DROP TABLE IF EXISTS ") + kCsvWizardStageTable);
+    } catch (const std::exception&) {
+        // The temporary table goes with the connection anyway.
+    }
+    return true;
+}
+
+bool csvImportAlreadyFinished(DuckDbManager& manager, const std::string& statement) {
+    const auto table = csvFinishingStatementTable(statement);
+    if (!table) return false;
+    try {
+        const DbRows sides = manager.query("SELECT count(*) FROM (DESCRIBE " + *table + ") WHERE column_name LIKE 'fh\\_lost\\_%' ESCAPE '\\'");
+        return !sides.empty() && dbValueInteger(sides[0].value(0)).value_or(0) == 0;
+    } catch (const std::exception&) {
+        return false;  // the statement itself says what is wrong
     }
 }
 

@@ -35,6 +35,8 @@ struct SqlRunResult {
     std::vector<std::string> writtenFiles;
     // The "WARNING: ..." lines of imports replayed from a script whose values did not all convert.
     std::vector<std::string> importWarnings;
+    // Per import task that read past columns its source gained: "Task "<name>": New columns in ...".
+    std::vector<std::string> newColumnWarnings;
 
     // Adds rows under a key, replacing an earlier entry of the same key in place.
     void putQueryResult(const std::string& key, DbRows rows);

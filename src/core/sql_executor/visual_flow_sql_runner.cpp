@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/import_conversion_check.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/duckdb/flow_storage.h"
 #include "core/models/export_delimited_config.h"
@@ -393,7 +394,9 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
             result.writtenFiles.push_back(gentext::forwardSlashes(config.path.empty() ? "export" : config.path) + ".csv");
         }
         for (const AnalyticsTask* task : order) {
-            if (!task->conversionWarning.empty()) result.conversionWarningTaskNames.push_back(task->name);
+            if (summaryTellsLostValues(task->conversionWarning)) result.conversionWarningTaskNames.push_back(task->name);
+            const std::string note = sourceNoteOfSummary(task->conversionWarning);
+            if (!note.empty()) result.newColumnWarnings.push_back("Task \"" + task->name + "\": " + note);
         }
         keeper.ended(result);
         // The run's log rows are in the project when it ends, not only when next read.
@@ -444,6 +447,7 @@ std::string VisualFlowSqlRunner::outcomeMessage(const SqlRunResult& result, cons
         for (const auto& file : result.writtenFiles) files += (files.empty() ? "" : ", ") + file;
         message += " Written: " + files + ".";
     }
+    for (const std::string& warning : result.newColumnWarnings) message += " Warning: " + warning;
     return message;
 }
 

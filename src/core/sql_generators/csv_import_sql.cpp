@@ -232,9 +232,18 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
     }
     if (out.items.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
     out.selectList = csvSelectListOf(out.items);
-    const std::string byPosition = readerColumnsOption(columns, names, readerTyped, fileColumns, numbersAsText, readerDates);
+    // The layout names a renamed column by its header, so that a replay finds it in the file; a
+    // select over the reader gives it its name.
+    std::vector<std::string> layout = names;
+    std::set<std::string> layoutTaken;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].sourceName && gentext::toLower(columns[i].typeKey) != "ignore") layout[i] = *columns[i].sourceName;
+    }
+    for (const std::string& name : layout) layoutTaken.insert(gentext::toLower(name));
+    if (layoutTaken.size() != layout.size()) layout = names;  // a header the layout cannot hold twice
+    std::string byPosition = readerColumnsOption(columns, layout, readerTyped, fileColumns, numbersAsText, readerDates);
     out.reader = "read_csv(" + readerHead + byPosition + ")";
-    if (byPosition.empty()) out.reader = renamedByHeader(columns, names, out.reader);
+    if (byPosition.empty() || layout != names) out.reader = renamedByHeader(columns, names, out.reader);
     return out;
 }
 
@@ -571,6 +580,46 @@ std::optional<std::string> readCsvLossStageSql(const std::string& statement, con
     if (from.empty()) return std::nullopt;
     std::size_t at = from.front() + std::string(" FROM main.").size();
     return readQuotedName(text, at);
+}
+
+std::optional<CsvStagedReadSides> readCsvStagedReadSides(const std::string& statement) {
+    const std::string text = gentext::trim(statement);
+    const std::string head = "CREATE OR REPLACE TABLE main.";
+    if (!gentext::startsWith(text, head)) return std::nullopt;
+    std::size_t at = head.size();
+    const auto table = readQuotedName(text, at);
+    if (!table) return std::nullopt;
+    CsvStagedReadSides out;
+    out.tableName = *table;
+    out.table = "main." + sqlQuoteIdentifier(*table);
+    // The outer select: "  CASE WHEN <text> IS NOT NULL AND trim(<text>) <> '' AND [(]<typed> IS NULL ... END AS <side>".
+    for (const std::string& line : gentext::split(text, '\n')) {
+        if (!gentext::startsWith(line, "  CASE WHEN ")) continue;
+        const std::string lost = "<> '' AND ";
+        const std::size_t cut = line.find(lost);
+        const std::size_t end = line.rfind(" END AS ");
+        if (cut == std::string::npos || end == std::string::npos) continue;
+        std::size_t typedAt = cut + lost.size();
+        if (typedAt < line.size() && line[typedAt] == '(') ++typedAt;
+        std::size_t sideAt = end + std::string(" END AS ").size();
+        const auto typed = readQuotedName(line, typedAt);
+        const auto side = readQuotedName(line, sideAt);
+        if (!typed || !side || !gentext::startsWith(*side, "fh_lost_")) continue;
+        out.sides.push_back({*typed, sqlQuoteIdentifier(*typed), sqlQuoteIdentifier(*side)});
+    }
+    if (out.sides.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> csvFinishingStatementTable(const std::string& statement) {
+    if (!isCsvImportFinishingStatement(statement)) return std::nullopt;
+    const std::string mark = "main.\"";
+    std::size_t at = statement.find(mark);
+    if (at == std::string::npos) return std::nullopt;
+    at += mark.size() - 1;
+    const auto name = readQuotedName(statement, at);
+    if (!name) return std::nullopt;
+    return "main." + sqlQuoteIdentifier(*name);
 }
 
 bool isCsvImportFinishingStatement(const std::string& statement) {

@@ -131,10 +131,22 @@ bool isCsvValueLostError(const std::string& message);
 // other statement.
 std::optional<std::string> readCsvLossStageSql(const std::string& statement, const std::string& stageTable);
 
+// The side columns a `read` statement of buildCsvStagedImportSql made beside its typed columns,
+// read back from its text, and its table ("main.<quoted>"); none for any other statement. A replay
+// of a flow's logged import has no finishing statements of its own (they leave no row).
+struct CsvStagedReadSides {
+    std::string tableName;
+    std::string table;
+    std::vector<ConversionSideColumn> sides;
+};
+std::optional<CsvStagedReadSides> readCsvStagedReadSides(const std::string& statement);
+
 // A statement that finishes a CSV import after the one that made its table: the cells the casts
 // lost set aside in a stage table (a task's or the wizard's), or a side column dropped. It is part
 // of that import, whose one command-log row is the table's.
 bool isCsvImportFinishingStatement(const std::string& statement);
+// The table ("main.<quoted>") whose side columns such a statement reads or drops; none for another.
+std::optional<std::string> csvFinishingStatementTable(const std::string& statement);
 
 // The temporary table a wizard's CSV import stages the file's text in (one at a time: the check
 // reads it right after the table is made).

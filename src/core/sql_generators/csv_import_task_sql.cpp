@@ -15,7 +15,7 @@ std::string csvImportTaskStageTable(const std::string& tableName) {
 }
 
 std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel& task, const ImportDataSource& source,
-                                                        std::optional<bool> samePlaces,
+                                                        const std::optional<CsvSourceShape>& shape,
                                                         const std::optional<std::string>& readerPath) {
     if (task.availableFields.empty()) return std::nullopt;
     const std::vector<AclField>& fields = task.savedImportFields();
@@ -29,15 +29,15 @@ std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel
                          csvFormatIdOfMark(field.aclFieldType, kCsvDateTimeFormatMark), decimals, std::nullopt,
                          field.aclFieldType == kCsvDecimalCommaMark, field.sourceName});
     }
-    // Where the file's columns are still the fields, ignored ones too, in their places, the file is
-    // read by place, as the wizard read it: the table gets the names the wizard showed, also for a
-    // blank or repeated header. Otherwise the header names the columns.
-    const bool byPlace = !source.csv.header ||
-                         (samePlaces ? *samePlaces
-                                     : csvSourceShape(source.path, source.csv, fields, source.tableName)
-                                           .samePlaces);
+    // The file is read by place, each field at the column its header text names now (without a
+    // header: in its own place): the table gets the names the wizard showed, also for a blank or
+    // repeated header, and columns the task does not read get filler names. A file whose head
+    // cannot be read goes to the reader by the header's names, which reports what is wrong.
+    const CsvSourceShape now = shape ? *shape : csvSourceShape(source.path, source.csv, fields, source.tableName);
+    const bool placed = now.places.size() == fields.size();
+    const bool byPlace = placed || !source.csv.header;
     for (std::size_t i = 0, spec = 0; byPlace && i < fields.size(); ++i) {
-        if (fields[i].type != "Ignore") specs[spec++].position = static_cast<int>(i) + 1;
+        if (fields[i].type != "Ignore") specs[spec++].position = static_cast<int>(placed ? now.places[i] : static_cast<std::ptrdiff_t>(i)) + 1;
     }
     // A date column one reading, as in the wizard, not one per value.
     decideCsvColumnFormats(specs, source.path, source.csv);
@@ -47,7 +47,7 @@ std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel
                                                                       : csvFileForReader(source.path, source.csv.shape).path),
                                    source.csv.linesToSkip, source.tableName, std::nullopt,
                                    csvImportTaskStageTable(source.tableName), false, source.csv.header,
-                                   byPlace && source.csv.header ? fields.size() : 0,
+                                   byPlace && source.csv.header ? now.width : 0,
                                    source.csv.shape.quote);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/models/analytics_task_model.h"
 #include "core/sql_generators/csv_import_sql.h"
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_generators/import_data_source.h"
 
 namespace fernhollow {
@@ -16,10 +17,10 @@ std::string csvImportTaskStageTable(const std::string& tableName);
 // The staged statements of a CSV Import Data task whose fields are typed (those of type Ignore
 // left out); none when the task has no fields and DuckDB detects the columns. Throws
 // std::invalid_argument when every field is ignored. A caller that has already read the file's
-// head (`samePlaces`, csvSourceShape) or made its reader file (`readerPath`, csvFileForReader)
+// head (`shape`, csvSourceShape) or made its reader file (`readerPath`, csvFileForReader)
 // passes them, so the file is not read again.
 std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel& task, const ImportDataSource& source,
-                                                        std::optional<bool> samePlaces = std::nullopt,
+                                                        const std::optional<CsvSourceShape>& shape = std::nullopt,
                                                         const std::optional<std::string>& readerPath = std::nullopt);
 
 }  // namespace fernhollow

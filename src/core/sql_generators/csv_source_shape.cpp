@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_import_sql.h"
@@ -18,6 +19,22 @@ std::string joinedNames(const std::vector<std::string>& names) {
     for (const std::string& name : names) out += (out.empty() ? "" : ", ") + quotedName(name);
     return out;
 }
+
+// A blank header cell as the wizard names it.
+std::string shownColumnName(const std::string& text, std::size_t place) {
+    return text.empty() ? "Column " + std::to_string(place + 1) : text;
+}
+
+}  // namespace
+
+bool isCsvBlankHeaderName(const std::string& name) {
+    const std::string head = "Column ";
+    if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(head.size()), name.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+namespace {
 
 std::ptrdiff_t placeOf(const std::vector<std::string>& names, const std::string& name) {
     const auto at = std::find(names.begin(), names.end(), name);
@@ -125,16 +142,63 @@ std::vector<std::ptrdiff_t> columnPlacesByName(const std::vector<std::string>& s
     return places;
 }
 
-std::vector<std::string> sourceColumnChanges(const std::vector<std::string>& saved, const std::vector<std::string>& now) {
-    const std::vector<std::ptrdiff_t> places = columnPlacesByName(saved, now);
-    const bool allFound = std::all_of(places.begin(), places.end(), [](std::ptrdiff_t at) { return at >= 0; });
-    if (allFound && saved.size() == now.size()) return {};
-    // A name found in another letter case is the saved column: only the rest is told.
-    std::vector<std::string> aligned = now;
-    for (std::size_t i = 0; i < saved.size(); ++i) {
-        if (places[i] >= 0) aligned[static_cast<std::size_t>(places[i])] = saved[i];
+SourceColumnCheck checkSourceColumns(const std::vector<std::string>& saved,
+                                     const std::optional<std::vector<std::string>>& seen,
+                                     const std::vector<std::string>& now, const std::vector<std::size_t>& savedPlaces,
+                                     std::size_t savedWidth) {
+    SourceColumnCheck out;
+    out.places = columnPlacesByName(saved, now);
+    std::vector<bool> taken(now.size(), false);
+    for (const std::ptrdiff_t at : out.places) {
+        if (at >= 0) taken[static_cast<std::size_t>(at)] = true;
     }
-    return csvColumnChanges(saved, aligned);
+    std::set<std::string> known;
+    for (const std::string& name : seen ? *seen : saved) known.insert(config_text::toLower(name));
+    const auto isKnown = [&](std::size_t j) { return known.count(config_text::toLower(now[j])) > 0; };
+    const bool asWide = now.size() >= (savedWidth ? savedWidth : saved.size());
+    std::vector<std::string> gone, renamed;
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        if (out.places[i] >= 0) continue;
+        const std::size_t at = i < savedPlaces.size() ? savedPlaces[i] : i;
+        // A column the task never knew, in the place of one gone, is that column renamed.
+        if (asWide && at < now.size() && !taken[at] && !isKnown(at)) {
+            renamed.push_back(quotedName(shownColumnName(saved[i], at)) + " is now " +
+                              quotedName(shownColumnName(now[at], at)));
+            taken[at] = true;
+        } else {
+            gone.push_back(shownColumnName(saved[i], at));
+        }
+    }
+    if (seen) {
+        for (std::size_t j = 0; j < now.size(); ++j) {
+            if (!taken[j] && !isKnown(j)) out.added.push_back(shownColumnName(now[j], j));
+        }
+    }
+    if (gone.empty() && renamed.empty()) return out;
+    if (!gone.empty()) out.changes.push_back("missing " + joinedNames(gone));
+    if (!out.added.empty()) out.changes.push_back("new " + joinedNames(out.added));
+    for (const std::string& rename : renamed) out.changes.push_back(rename);
+    return out;
+}
+
+std::string newColumnsNote(const std::string& source, const std::vector<std::string>& added, bool imported) {
+    if (added.empty()) return "";
+    return "New columns in " + source + (imported ? ", imported: " : ", not imported: ") + joinedNames(added) + ".";
+}
+
+std::string importColumnsChangedMessageFor(const std::string& message, const std::string& logSource) {
+    const std::string task = kImportTaskAdvice;
+    if (logSource == "Visual Flow" || logSource == "Flow") return message;
+    if (message.size() < task.size() || message.compare(message.size() - task.size(), task.size(), task) != 0) return message;
+    return message.substr(0, message.size() - task.size()) + kImportAgainAdvice;
+}
+
+bool fieldsHoldEveryPlace(const std::vector<AclField>& fields) {
+    if (fields.empty()) return false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].startPosition != static_cast<int>(i) + 1) return false;
+    }
+    return true;
 }
 
 std::string importColumnsChangedMessage(const std::string& source, const std::string& details,
@@ -158,26 +222,33 @@ CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& cs
     const std::vector<std::string> cells =
         parseDelimitedCsvLine(head.lines[skip], normalizeCsvDelimiterForSql(csv.delimiter), csv.shape.quote);
     std::string details;
+    shape.width = cells.size();
     if (csv.header) {
-        // A renamed field is the file's column of its header.
-        std::vector<std::string> savedNames;
-        for (const AclField& field : saved) savedNames.push_back(config_text::trim(field.sourceName.value_or(field.name)));
-        const std::vector<std::string> now = csvWizardColumnNames(cells);
-        const std::vector<std::ptrdiff_t> places = columnPlacesByName(savedNames, now);
-        shape.samePlaces = savedNames.size() == now.size();
-        for (std::size_t i = 0; i < places.size(); ++i) shape.samePlaces &= places[i] == static_cast<std::ptrdiff_t>(i);
-        // Read by name, a file whose columns only moved still reads right; one that lost a column,
-        // or gained one the task would leave out unsaid, does not.
-        details = config_text::join(sourceColumnChanges(savedNames, now), "; ");
+        // Columns are the header's own text, a blank cell too; a renamed field is the column of its header.
+        std::vector<std::string> now;
+        for (const std::string& cell : cells) now.push_back(trimmedHeaderName(cell));
+        std::vector<std::string> savedTexts;
+        for (const AclField& field : saved) {
+            std::string text = trimmedHeaderName(field.sourceName.value_or(field.name));
+            const auto sameText = [&](const std::string& cell) { return config_text::toLower(cell) == config_text::toLower(text); };
+            if (!field.sourceName && isCsvBlankHeaderName(text) && std::none_of(now.begin(), now.end(), sameText)) text.clear();
+            savedTexts.push_back(std::move(text));
+        }
+        const SourceColumnCheck check = checkSourceColumns(
+            savedTexts, fieldsHoldEveryPlace(saved) ? std::optional(savedTexts) : std::nullopt, now);
+        shape.places = check.places;
+        shape.added = check.added;
+        details = config_text::join(check.changes, "; ");
     } else {
-        shape.samePlaces = cells.size() == saved.size();
-        if (!shape.samePlaces) {
+        if (cells.size() != saved.size()) {
             details = "it has " + std::to_string(cells.size()) + " columns where the task was saved with " +
                       std::to_string(saved.size());
         }
+        for (std::size_t i = 0; i < saved.size(); ++i) shape.places.push_back(static_cast<std::ptrdiff_t>(i));
     }
     if (!details.empty()) {
         shape.message = importColumnsChangedMessage(path, details, tableName);
+        shape.places.clear();
     }
     return shape;
 }

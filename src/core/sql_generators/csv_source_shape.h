@@ -11,6 +11,8 @@ namespace fernhollow {
 
 // A header name without the spaces around it, also no-break ones (a spreadsheet's padding).
 std::string trimmedHeaderName(const std::string& text);
+// "Column <n>": the name the wizard gives a blank header cell.
+bool isCsvBlankHeaderName(const std::string& name);
 // The column names the wizard gives a CSV header: each cell trimmed, a blank one "Column <n>".
 std::vector<std::string> csvWizardColumnNames(const std::vector<std::string>& headerCells);
 
@@ -23,10 +25,30 @@ std::vector<std::string> csvColumnChanges(const std::vector<std::string>& saved,
 // a saved column not found.
 std::vector<std::ptrdiff_t> columnPlacesByName(const std::vector<std::string>& saved, const std::vector<std::string>& now);
 
-// What stops an import of a source read by name: a saved column gone or renamed, a column the
-// source gained (a run never drops a column unsaid), told as csvColumnChanges tells them. Empty
-// when the source has the saved columns, in any order and letter case, and no other.
-std::vector<std::string> sourceColumnChanges(const std::vector<std::string>& saved, const std::vector<std::string>& now);
+// How a source's columns stand against those a task reads (`saved`, by the source's own header
+// text, "" for a blank one) and, when the task keeps it, every column its wizard saw (`seen`).
+// `places`: per saved column its column now, found by name (columnPlacesByName), -1 when gone.
+// `changes`: what stops a run, a saved column gone or renamed ("missing ...", "new ..." for the
+// columns not seen, ""X" is now "Y""); empty when every saved column was found, however they
+// moved. `added`: the columns not seen, which a run reads past with a warning (none without
+// `seen`: a task that did not keep them says nothing of columns it does not list). A blank header
+// is told as the wizard names it, "Column <n>". A column gone is taken for renamed when the source
+// has as many columns as before (`savedWidth`, else one per saved column) and the one in its place
+// (`savedPlaces`, else its own) is one the task never knew.
+struct SourceColumnCheck {
+    std::vector<std::ptrdiff_t> places;
+    std::vector<std::string> changes;
+    std::vector<std::string> added;
+};
+SourceColumnCheck checkSourceColumns(const std::vector<std::string>& saved,
+                                     const std::optional<std::vector<std::string>>& seen,
+                                     const std::vector<std::string>& now,
+                                     const std::vector<std::size_t>& savedPlaces = {}, std::size_t savedWidth = 0);
+
+// The warning of a run that read past columns its task was not set up with: "New columns in
+// <source>, not imported: "Region", "Note"." (", imported: " for those a reader of every column
+// took in). Empty without columns.
+std::string newColumnsNote(const std::string& source, const std::vector<std::string>& added, bool imported = false);
 
 // The application's message for a source whose columns changed since its task was saved:
 // "The columns of <source> no longer match the import settings: <details>. The table "<table>"
@@ -36,18 +58,29 @@ constexpr const char* kImportTaskAdvice = "Open the Import Data task to review i
 constexpr const char* kImportAgainAdvice = "Import the file again to review its columns.";
 std::string importColumnsChangedMessage(const std::string& source, const std::string& details,
                                         const std::string& tableName, const char* advice = kImportTaskAdvice);
+// Such a message as an import under `logSource` gives it: outside a flow's run (a wizard's own
+// import, a replay) there is no task to open, and it says to import the file again.
+std::string importColumnsChangedMessageFor(const std::string& message, const std::string& logSource);
 
 // How a CSV file's header stands against an Import Data task's saved fields (ignored ones included,
-// as they hold the file's places). `samePlaces`: the header names the saved fields in their order
-// (without a header: as many columns), so the file can be read by place as the wizard read it.
-// `message`: a file the task cannot read as saved (sourceColumnChanges: a saved field gone from the
-// header, or a column it gained; without a header: another number of columns), naming the file and
-// the columns; none otherwise, also for a file that cannot be read (the reader reports it).
+// as they hold the file's places), each found by its header text (checkSourceColumns; a field named
+// "Column <n>" is a blank header cell when the header has no cell of that text). `places`: per saved
+// field its column in the file, and `width` the file's columns, for a file read by place (always
+// without a header); empty for a file whose head cannot be read (the reader reports it).
+// `message`: a file the task cannot read as saved (a field gone or renamed; without a header
+// another number of columns), naming the file and the columns. `added`: the header's columns the wizard did not see (a task whose fields hold the
+// file's places 1..n, as the wizard saves them; one saved otherwise lists what it reads and no more).
 struct CsvSourceShape {
-    bool samePlaces = false;
+    std::vector<std::ptrdiff_t> places;
+    std::size_t width = 0;
+    std::vector<std::string> added;
     std::optional<std::string> message;
 };
 CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& csv, const std::vector<AclField>& saved,
                               const std::string& tableName);
+
+// Whether fields hold a source's columns in their places 1..n, as the wizards save every column
+// they saw (ignored ones too).
+bool fieldsHoldEveryPlace(const std::vector<AclField>& fields);
 
 }  // namespace fernhollow

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <vector>
 
 #include "core/duckdb/fernhollow_sql_functions.h"
@@ -152,6 +153,15 @@ std::string tableOf(const std::string& statement) {
     return name.literal('"').value_or("");
 }
 
+// A layout's name as the header's text: "Column <n>", the wizard's name of a blank cell, is a blank
+// one when no cell reads so.
+std::string headerTextOfColumnName(const std::string& name, const std::vector<std::string>& header) {
+    const std::string lower = config_text::toLower(name);
+    const bool inHeader = std::any_of(header.begin(), header.end(),
+                                      [&](const std::string& cell) { return config_text::toLower(cell) == lower; });
+    return !inHeader && isCsvBlankHeaderName(name) ? std::string() : name;
+}
+
 std::string changedMessage(const std::string& path, const std::string& details, const std::string& statement) {
     return importColumnsChangedMessage(path, details, tableOf(statement), kImportAgainAdvice);
 }
@@ -159,7 +169,7 @@ std::string changedMessage(const std::string& path, const std::string& details, 
 }  // namespace
 
 CsvStatementShape csvStatementAgainstFile(const std::string& statement) {
-    CsvStatementShape out{statement, std::nullopt};
+    CsvStatementShape out{statement, std::nullopt, {}};
     const auto reader = readPositionalReader(statement);
     if (!reader) return out;
     const std::size_t skip = static_cast<std::size_t>(std::max(0, reader->skip));
@@ -181,42 +191,47 @@ CsvStatementShape csvStatementAgainstFile(const std::string& statement) {
         }
         return out;
     }
-    const std::vector<std::string> now = uniqueCsvColumnNames(csvWizardColumnNames(cells));
+    // The header's own text, a blank cell too; the layout names a blank header as the wizard did.
+    std::vector<std::string> now;
+    for (const std::string& cell : cells) now.push_back(trimmedHeaderName(cell));
     // The places the import named; the others are columns it left out, whose names it did not keep.
     std::vector<std::string> named;
     std::vector<std::size_t> namedPlaces;
     for (std::size_t p = 0; p < width; ++p) {
         if (isFillerName(reader->columns[p].first, p)) continue;
-        named.push_back(reader->columns[p].first);
+        named.push_back(headerTextOfColumnName(reader->columns[p].first, now));
         namedPlaces.push_back(p);
     }
-    const std::vector<std::ptrdiff_t> places = columnPlacesByName(named, now);
+    const SourceColumnCheck check =
+        checkSourceColumns(named, named.size() == width ? std::optional(named) : std::nullopt, now, namedPlaces, width);
+    const std::vector<std::ptrdiff_t>& places = check.places;
     bool same = now.size() == width;
     for (std::size_t k = 0; same && k < named.size(); ++k) same = places[k] == static_cast<std::ptrdiff_t>(namedPlaces[k]);
     if (same) return out;
-    std::vector<std::string> gone;
-    for (std::size_t k = 0; k < named.size(); ++k) {
-        if (places[k] < 0) gone.push_back("\"" + named[k] + "\"");
+    std::string details = config_text::join(check.changes, "; ");
+    // Fewer columns with every named one found: a column the import left out is gone.
+    if (details.empty() && now.size() < width) {
+        details = "it has " + std::to_string(now.size()) + " columns where the import was saved with " +
+                  std::to_string(width);
     }
-    if (!gone.empty() || now.size() != width) {
-        std::string details;
-        if (!gone.empty()) details = "missing " + config_text::join(gone, ", ");
-        if (now.size() != width) {
-            if (!details.empty()) details += "; ";
-            details += "it has " + std::to_string(now.size()) + " columns where the import was saved with " +
-                       std::to_string(width);
-        }
+    if (!details.empty()) {
         out.message = changedMessage(reader->path, details, statement);
         return out;
     }
-    // The same columns moved: the layout in the file's order now, the left-out places in theirs.
-    std::vector<std::optional<std::pair<std::string, std::string>>> layout(width);
+    out.note = newColumnsNote(reader->path, check.added);
+    // The same columns, moved or beside new ones: the layout in the file's order now, the other
+    // places under filler names.
+    std::vector<std::optional<std::pair<std::string, std::string>>> layout(now.size());
     for (std::size_t k = 0; k < named.size(); ++k) layout[static_cast<std::size_t>(places[k])] = reader->columns[namedPlaces[k]];
-    std::size_t filler = 0;
-    for (auto& slot : layout) {
-        if (slot) continue;
-        while (!isFillerName(reader->columns[filler].first, filler)) ++filler;
-        slot = reader->columns[filler++];
+    std::set<std::string> taken;
+    for (const std::size_t p : namedPlaces) taken.insert(config_text::toLower(reader->columns[p].first));
+    for (std::size_t p = 0; p < layout.size(); ++p) {
+        if (layout[p]) continue;
+        std::string filler = "unnamed_" + std::to_string(p + 1);
+        for (int n = 1; taken.count(config_text::toLower(filler)); ++n)
+            filler = "unnamed_" + std::to_string(p + 1) + "_" + std::to_string(n);
+        taken.insert(config_text::toLower(filler));
+        layout[p] = std::make_pair(filler, std::string("VARCHAR"));
     }
     std::string list;
     for (const auto& slot : layout)

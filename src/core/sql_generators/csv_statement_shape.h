@@ -9,12 +9,14 @@ namespace fernhollow {
 // command log or a script) held against the file as it is now. The statement names the file's
 // whole layout (`columns={...}`, its ignored places under filler names), so the header tells
 // what changed. `statement`: the statement to run, its layout reordered for columns that only
-// moved (read by name). `message`: a file that lost, renamed or gained a column (without a
+// moved or beside new ones (read by name). `message`: a file that lost or renamed a column (without a
 // header: another number of columns), naming the file and the columns; the statement is then not
 // run and the table stays. Any other statement, or a file that cannot be read, comes back unchanged.
+// `note`: the columns a file gained, read past (newColumnsNote), when the import named them all.
 struct CsvStatementShape {
     std::string statement;
     std::optional<std::string> message;
+    std::string note;
 };
 CsvStatementShape csvStatementAgainstFile(const std::string& statement);
 

@@ -105,7 +105,7 @@ std::string csvSection(const GenerationContext& context, const ImportDataSource&
     if (shape.message) throw SqlGenerationException(*shape.message);
     try {
         file = csvFileForReader(source.path, source.csv.shape);
-        staged = buildCsvImportTaskSql(task, source, shape.samePlaces, file.path);
+        staged = buildCsvImportTaskSql(task, source, shape, file.path);
     } catch (const std::invalid_argument& error) {
         throw SqlGenerationException(error.what());
     } catch (const TextDecodingError& error) {

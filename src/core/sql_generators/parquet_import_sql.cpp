@@ -82,10 +82,9 @@ std::string buildParquetColumnsGuardSql(const std::vector<std::string>& savedNam
     };
     return "SELECT CASE WHEN fh_changes <> '' THEN error(" + duckDbSqlStringLiteral(message.substr(0, at)) +
            " || fh_changes || " + duckDbSqlStringLiteral(message.substr(at + kChanges.size())) +
-           ") END AS fh_columns_checked\nFROM (SELECT concat_ws('; ', CASE WHEN len(fh_missing) > 0 THEN 'missing ' || " +
-           named("fh_missing") + " END, CASE WHEN len(fh_new) > 0 THEN 'new ' || " + named("fh_new") +
-           " END) AS fh_changes\nFROM (SELECT " + lacking("fh_saved", "fh_now") + " AS fh_missing, " +
-           lacking("fh_now", "fh_saved") + " AS fh_new\nFROM (SELECT [" + saved +
+           ") END AS fh_columns_checked\nFROM (SELECT CASE WHEN len(fh_missing) > 0 THEN 'missing ' || " +
+           named("fh_missing") + " ELSE '' END AS fh_changes\nFROM (SELECT " + lacking("fh_saved", "fh_now") +
+           " AS fh_missing\nFROM (SELECT [" + saved +
            "]::VARCHAR[] AS fh_saved, (SELECT list(column_name) FROM (DESCRIBE SELECT * FROM read_parquet(" +
            pathLiteral(path) + "))) AS fh_now)))";
 }

@@ -24,9 +24,9 @@ struct ParquetColumnImportSpec {
 std::string buildCreateOrReplaceTableFromParquetSql(const std::optional<std::vector<ParquetColumnImportSpec>>& specs,
                                                     const std::string& path, const std::string& tableName);
 // A statement that stops an import whose file no longer has the columns `savedNames` (a task's
-// fields, ignored ones too) and no other, in any order and letter case: it raises the
-// application's message naming `sourcePath`, the columns missing and new, and `tableName`, before
-// the table is touched. It returns one row otherwise.
+// fields, ignored ones too), in any order and letter case: it raises the application's message
+// naming `sourcePath`, the columns missing, and `tableName`, before the table is touched. It
+// returns one row otherwise; a column the file gained is told after the run (checkParquetImportTasks).
 std::string buildParquetColumnsGuardSql(const std::vector<std::string>& savedNames, const std::string& path,
                                         const std::string& sourcePath, const std::string& tableName);
 // The conversion check of an import of those specs: the file read with its row numbers as the

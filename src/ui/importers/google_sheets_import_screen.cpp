@@ -37,6 +37,7 @@ ExcelImportConfig columnListsOf(const GoogleSheetsImportConfig& config) {
     lists.columnDecimals = config.columnDecimals;
     lists.columnDecimalsExplicit = config.columnDecimalsExplicit;
     lists.columnSourceNames = config.columnSourceNames;
+    lists.columnHeaders = config.columnHeaders;
     return lists;
 }
 

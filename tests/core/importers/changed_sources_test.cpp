@@ -140,32 +140,55 @@ protected:
 
 const std::string kChangedLedgerCsv = "Id,Vendor,Amount\n1,Acme,10\n2,Bolt,20\n";
 
-const std::vector<Change>& csvChanges() {
-    static const std::vector<Change> changes = {
-        {"two columns swapped", "Id,Amount,Vendor\n3,30,Core\n4,40,Dune\n", ""},
-        {"the header in other letters", "id,VENDOR,amount\n5,Echo,50\n", ""},
-        {"a column gone", "Id,Amount\n6,60\n", "missing \"Vendor\""},
-        {"a column added", "Id,Vendor,Amount,Region\n7,Fern,70,N\n", "new \"Region\""},
-        {"a column renamed", "Id,Supplier,Amount\n8,Gale,80\n", "\"Vendor\" is now \"Supplier\""},
+// One change of a CSV file: what stops a run (empty: it reads), and the columns a task that
+// kept every column the wizard saw names as new.
+struct CsvChange {
+    const char* what;
+    std::string content;
+    std::string changes;
+    std::string added;
+};
+
+const std::vector<CsvChange>& csvChanges() {
+    static const std::vector<CsvChange> changes = {
+        {"the same file", kChangedLedgerCsv, "", ""},
+        {"two columns swapped", "Id,Amount,Vendor\n3,30,Core\n4,40,Dune\n", "", ""},
+        {"the header in other letters", "id,VENDOR,amount\n5,Echo,50\n", "", ""},
+        {"a column gone", "Id,Amount\n6,60\n", "missing \"Vendor\"", ""},
+        {"a column added before others", "Id,Region,Vendor,Amount\n7,N,Fern,70\n", "", "\"Region\""},
+        {"a column renamed", "Id,Supplier,Amount\n8,Gale,80\n", "\"Vendor\" is now \"Supplier\"", ""},
     };
     return changes;
 }
 
-// A CSV task saved in the task's own form (the fields, no formats) and the wizard's logged import
-// replayed from a script meet the same changes alike.
+// Wizard's fields: every column of the file in its place.
+std::vector<AclField> wizardFields(const std::vector<std::string>& names, const std::string& lastType = "Character") {
+    std::vector<AclField> fields;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        fields.emplace_back(names[i], i + 1 == names.size() ? lastType : std::string("Character"), static_cast<int>(i) + 1, 255);
+    return fields;
+}
+
+// A CSV task saved by the wizard (every column in its place), one in the task's own form (the
+// fields it reads, no places) and the wizard's logged import replayed from a script meet the same
+// changes alike: columns gone or renamed stop the run with the file and the column named, moved
+// ones are read by name, and a column added is read past, named by a warning only where the task
+// knew every column.
 TEST_F(ChangedSourcesTest, ACsvTaskAndAReplayedCsvImportReadMovedColumnsByNameAndStopOnOthers) {
     const std::string path = (dir_ / "ledger.csv").string();
-    AnalyticsTask task = testing::wizardImportTask("CSV|" + path + "|,", "ledger");
-    task.setOutputFields({field("Id"), field("Vendor"), field("Amount")});
     const std::vector<std::string> names = {"Id", "Vendor", "Amount"};
     const std::string query = "SELECT Id, Vendor, Amount FROM main.ledger ORDER BY rowid";
-    for (const Change& c : csvChanges()) {
-        SCOPED_TRACE(c.what);
-        for (const bool replay : {false, true}) {
-            SCOPED_TRACE(replay ? "replayed" : "task");
+    enum class Road { wizardTask, partsTask, replay };
+    for (const Road road : {Road::wizardTask, Road::partsTask, Road::replay}) {
+        SCOPED_TRACE(road == Road::wizardTask ? "wizard's task" : road == Road::partsTask ? "task's own form" : "replayed");
+        AnalyticsTask task = testing::wizardImportTask("CSV|" + path + "|,", "ledger");
+        if (road == Road::wizardTask) task.setOutputFields(wizardFields(names));
+        if (road == Road::partsTask) task.setOutputFields({field("Id"), field("Vendor"), field("Amount")});
+        for (const CsvChange& c : csvChanges()) {
+            SCOPED_TRACE(c.what);
             writeFile(path, kChangedLedgerCsv);
             std::string logged;
-            if (replay) {
+            if (road == Road::replay) {
                 // The wizard's import: every column with its place in the file.
                 std::vector<CsvColumnImportSpec> specs;
                 for (int i = 0; i < 3; ++i) specs.push_back({names[static_cast<std::size_t>(i)], "string", {}, {}, 2, i + 1});
@@ -175,33 +198,150 @@ TEST_F(ChangedSourcesTest, ACsvTaskAndAReplayedCsvImportReadMovedColumnsByNameAn
                                 "status = 'success' ORDER BY log_id DESC LIMIT 1");
                 ASSERT_NE(logged.find("auto_detect=false"), std::string::npos) << logged;
             } else {
-                ASSERT_EQ(runFlowOf(task), "");
+                const FlowRunReport first = testing::runImportTaskFlowReport(manager_, project_, task);
+                ASSERT_EQ(first.outcome, RunOutcome::success) << first.message;
+                EXPECT_EQ(first.message.find("Warning"), std::string::npos) << first.message;
             }
             ASSERT_EQ(rowsOf(query), pythonCsvRows(path, names));
             const std::string kept = tableText("ledger");
             writeFile(path, c.content);
             std::string message;
-            if (replay) {
+            std::string warning;
+            if (road == Road::replay) {
                 const SqlRunResult result = SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script");
                 message = result.firstError.value_or("");
+                for (const std::string& line : result.importWarnings) warning += line;
             } else {
-                message = runFlowOf(task);
+                const FlowRunReport report = testing::runImportTaskFlowReport(manager_, project_, task);
+                if (report.outcome != RunOutcome::success) message = report.message + "\n" + report.result.firstError.value_or("");
+                warning = report.conversionWarnings.at("t1");
+                // The window's message names the columns as the task's badge does.
+                if (!warning.empty()) {
+                    EXPECT_NE(report.message.find("Warning: Task \"Import ledger\": " + warning), std::string::npos)
+                        << report.message;
+                }
             }
             if (c.changes.empty()) {
                 EXPECT_EQ(message, "");
                 EXPECT_EQ(rowsOf(query), pythonCsvRows(path, names));
+                EXPECT_EQ(rowsOf("SELECT column_name FROM (DESCRIBE main.ledger)"), "Id\nVendor\nAmount\n");
+                if (!c.added.empty() && road != Road::partsTask) {
+                    EXPECT_NE(warning.find("New columns in " + path + ", not imported: " + c.added + "."), std::string::npos)
+                        << warning;
+                } else {
+                    EXPECT_EQ(warning, "");
+                }
                 continue;
             }
-            const std::string advice = replay ? "Import the file again to review its columns." : kChangedTail.substr(kChangedTail.find("Open"));
-            EXPECT_NE(message.find("The columns of " + path + " no longer match the import settings: "),
+            const std::string advice =
+                road == Road::replay ? "Import the file again to review its columns." : kChangedTail.substr(kChangedTail.find("Open"));
+            EXPECT_NE(message.find("The columns of " + path + " no longer match the import settings: " + c.changes + "."),
                       std::string::npos)
                 << message;
             EXPECT_NE(message.find(advice), std::string::npos) << message;
-            if (!replay) {
-                EXPECT_NE(message.find(c.changes), std::string::npos) << message;
-            }
             EXPECT_EQ(tableText("ledger"), kept);
         }
+    }
+}
+
+// The wizard's logged import of a column it renamed, beside one it left out, replays on the same
+// file, on one whose columns moved or that gained one, and names the header's own column when it
+// is gone; the column it left out gone stops it too.
+TEST_F(ChangedSourcesTest, AReplayedCsvImportFindsARenamedColumnByItsHeader) {
+    const std::string path = (dir_ / "ledger.csv").string();
+    writeFile(path, "Id,Vendor,Amount,Memo\n1,Acme,10,m\n2,Bolt,20,n\n");
+    const std::vector<CsvColumnImportSpec> specs = {{"Id", "numeric", {}, {}, 0, 1},
+                                                    {"Supplier", "string", {}, {}, 0, 2, false, std::string("Vendor")},
+                                                    {"Amount", "numeric", {}, {}, 0, 3}};
+    runCsvTableImport(manager_, {specs, {}, ",", path, 0, "ledger", true, 4, {}});
+    manager_.writeDeferredLogRows();
+    const std::string logged = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND "
+                                      "status = 'success' ORDER BY log_id DESC LIMIT 1");
+    const std::string made = tableText("ledger");
+    const auto replay = [&] { return SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script").firstError.value_or(""); };
+    EXPECT_EQ(replay(), "");
+    EXPECT_EQ(tableText("ledger"), made);
+    const struct {
+        const char* what;
+        std::string content;
+        std::string failure;  // empty: read
+    } cases[] = {
+        {"columns moved", "Amount,Memo,Vendor,Id\n30,o,Core,3\n", ""},
+        {"a column added", "Region,Amount,Memo,Vendor,Id\nN,30,o,Core,3\n", ""},
+        {"the renamed column gone", "Amount,Memo,Id\n40,p,4\n", "missing \"Vendor\""},
+        {"the column left out gone", "Amount,Vendor,Id\n40,Dune,4\n", "it has 3 columns where the import was saved with 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, c.content);
+        const std::string kept = tableText("ledger");
+        const std::string failure = replay();
+        if (c.failure.empty()) {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(rowsOf("SELECT * FROM main.ledger"), "3|Core|30\n");
+            continue;
+        }
+        EXPECT_NE(failure.find("The columns of " + path + " no longer match the import settings: " + c.failure + "."),
+                  std::string::npos)
+            << failure;
+        EXPECT_EQ(tableText("ledger"), kept);
+    }
+}
+
+// A header whose last cell is blank (every line ends with the separator): the blank column is
+// found by its blank text wherever it stands, on the task's runs and on a replay of the flow's
+// own logged import, which writes the table the run wrote and names a column gone.
+TEST_F(ChangedSourcesTest, ABlankHeaderCellIsAColumnOfItsOwnOnEveryRoad) {
+    const std::string path = (dir_ / "spend.csv").string();
+    // An amount that does not convert: the import sets its text aside beside the table, and drops it.
+    const std::string original = "Date,Expense Area,Amount,\n2024-01-02,Parks,10,a\n2024-01-03,Roads,n/a,b\n";
+    AnalyticsTask task = testing::wizardImportTask("CSV|" + path + "|,", "ledger");
+    task.setOutputFields({AclField("Date", "Character", 1, 255), AclField("Expense Area", "Character", 2, 255),
+                          AclField("Amount", "Numeric", 3, 24, 0), AclField("Column 4", "Character", 4, 255)});
+    const struct {
+        const char* what;
+        std::string content;
+        std::string changes;
+        std::string rows;
+    } cases[] = {
+        {"columns moved", "Amount,,Date,Expense Area,\n30,c,2024-01-04,Lights,\nx,d,2024-01-05,Parks,\n", "",
+         "2024-01-04|Lights|30|c\n2024-01-05|Parks|NULL|d\n"},
+        {"a column gone", "Date,Amount,\n2024-01-05,50,e\n", "missing \"Expense Area\"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, original);
+        ASSERT_EQ(runFlowOf(task), "");
+        const std::string kept = tableText("ledger");
+        manager_.writeDeferredLogRows();
+        // The flow's statements as its command-log rows hold them.
+        const std::string logged =
+            rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = "
+                   "'Visual Flow' AND status = 'success' AND command_text LIKE 'CREATE OR REPLACE TABLE main.\"ledger\"%' "
+                   "ORDER BY log_id DESC LIMIT 1");
+        ASSERT_NE(logged.find("auto_detect=false"), std::string::npos) << logged;
+        // Replayed on the same file: the table the run made, its columns and no other.
+        ASSERT_EQ(SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script").firstError.value_or(""), "");
+        EXPECT_EQ(tableText("ledger"), kept);
+        EXPECT_EQ(rowsOf("SELECT column_name FROM (DESCRIBE main.ledger)"), "Date\nExpense Area\nAmount\nColumn 4\n");
+        writeFile(path, c.content);
+        const std::string message = runFlowOf(task);
+        const SqlRunResult replay = SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script");
+        if (c.changes.empty()) {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(replay.firstError.value_or(""), "");
+            EXPECT_EQ(rowsOf("SELECT * FROM main.ledger"), c.rows);
+            continue;
+        }
+        EXPECT_NE(message.find("The columns of " + path + " no longer match the import settings: " + c.changes +
+                               kChangedTail),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(replay.firstError.value_or("").find("The columns of " + path +
+                                                      " no longer match the import settings: " + c.changes + "."),
+                  std::string::npos)
+            << replay.firstError.value_or("");
+        EXPECT_EQ(tableText("ledger"), kept);
     }
 }
 
@@ -283,27 +423,46 @@ TEST_F(ChangedSourcesTest, AParquetTaskReadsMovedColumnsByNameAndStopsOnOthers) 
     const auto writeParquet = [&](const std::string& select) {
         manager_.execute("COPY (" + select + ") TO '" + path + "' (FORMAT parquet)");
     };
-    AnalyticsTask task = testing::wizardImportTask("PARQUET|" + path, "ledger");
-    task.setOutputFields({field("Id"), field("Vendor"), field("Amount", "Ignore")});
     const struct {
         const char* what;
         std::string select;
         std::string changes;
         std::string rows;
+        std::string added = "";
     } cases[] = {
         {"columns moved", "SELECT 30 AS Amount, 'Core' AS Vendor, 3 AS Id", "", "3|Core\n"},
         {"in other letters", "SELECT 4 AS ID, 'Dune' AS vendor, 40 AS amount", "", "4|Dune\n"},
         {"an ignored column gone", "SELECT 5 AS Id, 'Echo' AS Vendor", "missing \"Amount\"", ""},
         {"a column gone", "SELECT 6 AS Id, 60 AS Amount", "missing \"Vendor\"", ""},
-        {"a column added", "SELECT 7 AS Id, 'Fern' AS Vendor, 70 AS Amount, 'N' AS Region", "new \"Region\"", ""},
+        {"a column added", "SELECT 'N' AS Region, 7 AS Id, 'Fern' AS Vendor, 70 AS Amount", "", "7|Fern\n", "\"Region\""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        expectSecondRun(
-            task, [&] { writeParquet("SELECT 1 AS Id, 'Acme' AS Vendor, 10 AS Amount"); },
-            [&] { writeParquet(c.select); }, path, c.changes,
-            [&] { EXPECT_EQ(rowsOf("SELECT Id, Vendor FROM main.ledger"), c.rows); });
+    for (const bool wizard : {true, false}) {
+        AnalyticsTask task = testing::wizardImportTask("PARQUET|" + path, "ledger");
+        task.setOutputFields(wizard ? wizardFields({"Id", "Vendor", "Amount"}, "Ignore")
+                                    : std::vector<AclField>{field("Id"), field("Vendor"), field("Amount", "Ignore")});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (wizard ? ", the wizard's task" : ", the task's own form"));
+            expectSecondRun(
+                task, [&] { writeParquet("SELECT 1 AS Id, 'Acme' AS Vendor, 10 AS Amount"); },
+                [&] { writeParquet(c.select); }, path, c.changes,
+                [&] { EXPECT_EQ(rowsOf("SELECT * FROM main.ledger"), c.rows); });
+            const std::string warning = testing::runImportTaskFlowReport(manager_, project_, task).conversionWarnings.at("t1");
+            if (c.changes.empty()) {
+                EXPECT_EQ(warning, wizard && !c.added.empty() ? "New columns in " + path + ", not imported: " + c.added + "." : "");
+            }
+        }
     }
+    // The wizard's task that keeps every column's type reads the file whole: a column added comes
+    // in with the others, and the warning says so.
+    AnalyticsTask whole = testing::wizardImportTask("PARQUET|" + path, "ledger");
+    whole.setOutputFields({AclField("Id", "Numeric", 1, 0, 0, std::string("parquet_keep:INTEGER")),
+                           AclField("Vendor", "Character", 2, 0, std::nullopt, std::string("parquet_keep:VARCHAR"))});
+    writeParquet("SELECT 1 AS Id, 'Acme' AS Vendor");
+    EXPECT_EQ(testing::runImportTaskFlowReport(manager_, project_, whole).conversionWarnings.at("t1"), "");
+    writeParquet("SELECT 'N' AS Region, 2 AS Id, 'Bolt' AS Vendor");
+    EXPECT_EQ(testing::runImportTaskFlowReport(manager_, project_, whole).conversionWarnings.at("t1"),
+              "New columns in " + path + ", imported: \"Region\".");
+    EXPECT_EQ(rowsOf("SELECT * FROM main.ledger"), "N|2|Bolt\n");
 }
 
 // An Excel task in the stored form its Parts give it has no header saved: names the user gave,
@@ -333,7 +492,7 @@ TEST_F(ChangedSourcesTest, AnExcelTaskWithoutASavedHeaderReadsItsColumnsInTheirP
         {"a column without a header and without a value is no column", config({"Key", "company", "invoice"}, {}),
          {{"Id", "company", "invoice", "<empty>"}, {"1", "Acme", "A-1", "<empty>"}}, "", "1|Acme|A-1\n"},
         {"a column more", config({"Key", "company", "invoice"}, {}),
-         {{"Id", "company", "invoice", "Note"}, {"1", "Acme", "A-1", "x"}}, "new \"Note\"; \"Key\" is now \"Id\"", ""},
+         {{"Id", "company", "invoice", "Note"}, {"1", "Acme", "A-1", "x"}}, "\"Key\" is now \"Id\"", ""},
         {"saved with its header: the sheet renamed a column", config({"Key", "company", "invoice"}, {"Id", "company", "invoice"}),
          {{"Number", "company", "invoice"}, {"1", "Acme", "A-1"}}, "\"Id\" is now \"Number\"", ""},
         {"saved with its header: columns moved", config({"Key", "company", "invoice"}, {"Id", "company", "invoice"}),
@@ -350,33 +509,57 @@ TEST_F(ChangedSourcesTest, AnExcelTaskWithoutASavedHeaderReadsItsColumnsInTheirP
     }
 }
 
+// A JSON task saved by the wizard (every key it saw, "everyKeyListed") and one in the task's own
+// form (the keys it reads): keys that moved, or that are absent or null in some records, are no
+// change; a key gone stops the run with the file and the key named; a key added is read past,
+// told by the wizard's task only.
 TEST_F(ChangedSourcesTest, AJsonTaskReadsMovedKeysByNameAndStopsOnOthers) {
     const std::string path = (dir_ / "ledger.json").string();
-    AnalyticsTask task = testing::wizardImportTask("JSON", "ledger");
-    task.jsonImportJson = R"({"filePath":")" + path +
-                          R"(","recordsPath":["rows"],"tableName":"ledger","columnNames":["id","vendor","memo"],)"
-                          R"("sourceKeys":["id","vendor.name","memo"],"columnTypes":["string","string","ignore"]})";
-    const std::string original = R"({"rows": [{"id": "1", "vendor": {"name": "Acme"}, "memo": "a"}]})";
-    const std::vector<Change> changes = {
-        {"keys in another order", R"({"rows": [{"memo": "b", "vendor": {"name": "Bolt"}, "id": "2"}]})", ""},
-        {"a key gone", R"({"rows": [{"id": "3", "memo": "c"}]})", "missing \"vendor.name\""},
-        {"a key added", R"({"rows": [{"id": "4", "vendor": {"name": "Dune"}, "memo": "d", "region": "N"}]})",
-         "new \"region\""},
-        {"a key added inside an object", R"({"rows": [{"id": "5", "vendor": {"name": "Echo", "city": "Ely"}, "memo": "e"}]})",
-         "new \"vendor.city\""},
-        {"a key with no value is no column", R"({"rows": [{"id": "6", "vendor": {"name": "Fern"}, "memo": "f", "x": null}]})",
-         ""},
+    const std::string original =
+        R"({"rows": [{"id": "1", "vendor": {"name": "Acme"}, "memo": "a"}, {"id": "2", "vendor": {"name": "Bolt"}}]})";
+    struct JsonChange {
+        const char* what;
+        std::string content;
+        std::string changes;
+        std::string added = "";
     };
-    for (const Change& c : changes) {
-        SCOPED_TRACE(c.what);
-        expectSecondRun(
-            task, [&] { writeFile(path, original); }, [&] { writeFile(path, c.content); }, path, c.changes,
-            [&] { EXPECT_EQ(rowsOf("SELECT id FROM main.ledger"), pythonJsonRows(path, {"id"})); });
+    const std::vector<JsonChange> changes = {
+        {"the same file", original, ""},
+        {"keys in another order", R"({"rows": [{"memo": "b", "vendor": {"name": "Bolt"}, "id": "2"}]})", ""},
+        {"a key absent or null in some records",
+         R"({"rows": [{"id": "3", "vendor": {"name": null}}, {"id": "4", "memo": null}, {"id": "5", "vendor": {"name": "Cy"}, "memo": "c"}]})",
+         ""},
+        {"an object whose members are all null", R"({"rows": [{"id": "6", "vendor": {"name": "Di"}, "memo": "d", "issue": {"pr": null, "url": null}}]})",
+         ""},
+        {"a key gone", R"({"rows": [{"id": "3", "memo": "c"}]})", "missing \"vendor.name\""},
+        {"a key added", R"({"rows": [{"id": "4", "vendor": {"name": "Dune"}, "memo": "d"}, {"id": "5", "region": "N"}]})", "",
+         "\"region\""},
+        {"a key added inside an object", R"({"rows": [{"id": "5", "vendor": {"name": "Echo", "city": "Ely"}, "memo": "e"}]})",
+         "", "\"vendor.city\""},
+    };
+    for (const bool wizard : {true, false}) {
+        AnalyticsTask task = testing::wizardImportTask("JSON", "ledger");
+        task.jsonImportJson = R"({"filePath":")" + path +
+                              R"(","recordsPath":["rows"],"tableName":"ledger","columnNames":["id","vendor","memo"],)"
+                              R"("sourceKeys":["id","vendor.name","memo"],"columnTypes":["string","string","ignore"])" +
+                              std::string(wizard ? R"(,"everyKeyListed":true})" : "}");
+        for (const JsonChange& c : changes) {
+            SCOPED_TRACE(std::string(c.what) + (wizard ? ", the wizard's task" : ", the task's own form"));
+            expectSecondRun(
+                task, [&] { writeFile(path, original); }, [&] { writeFile(path, c.content); }, path, c.changes,
+                [&] { EXPECT_EQ(rowsOf("SELECT id FROM main.ledger"), pythonJsonRows(path, {"id"})); });
+            if (!c.changes.empty()) continue;
+            const FlowRunReport report = testing::runImportTaskFlowReport(manager_, project_, task);
+            const std::string told = wizard && !c.added.empty() ? "New columns in " + path + ", not imported: " + c.added + "." : "";
+            EXPECT_EQ(report.conversionWarnings.at("t1"), told);
+            EXPECT_EQ(report.message.find("Warning") != std::string::npos, !told.empty()) << report.message;
+        }
     }
 }
 
 // A REST service whose records changed: the task's run and the replay of the wizard's logged
-// import alike read keys in another order and stop on a key gone or added, the service named.
+// import alike read keys in another order and stop on a key gone, the service named; a key added
+// is read past and told.
 TEST_F(ChangedSourcesTest, ARestApiTaskAndItsReplayMeetAChangedServiceAlike) {
     testing::LoopbackServer server;
     const std::string original = R"({"items": [{"id": "1", "who": {"name": "Ann"}}]})";
@@ -389,7 +572,6 @@ TEST_F(ChangedSourcesTest, ARestApiTaskAndItsReplayMeetAChangedServiceAlike) {
     const std::vector<Change> changes = {
         {"keys in another order", R"({"items": [{"who": {"name": "Bo"}, "id": "2"}]})", ""},
         {"a key gone", R"({"items": [{"id": "3"}]})", "missing \"who.name\""},
-        {"a key added", R"({"items": [{"id": "4", "who": {"name": "Cy"}, "region": "N"}]})", "new \"region\""},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
@@ -418,23 +600,55 @@ TEST_F(ChangedSourcesTest, ARestApiTaskAndItsReplayMeetAChangedServiceAlike) {
         }
         EXPECT_EQ(tableText("ledger"), kept);
     }
+    // Records that gained a nested member: the wizard's task and its replay read on, the task's
+    // warning names it; a task in the stored form without the wizard's keys says nothing.
+    const std::string grown = R"({"items": [{"id": "5", "who": {"name": "Di", "address": {"city": "Ely"}}}]})";
+    for (const bool wizard : {true, false}) {
+        RestApiImportConfig saved = config;
+        saved.everyKeyListed = wizard;
+        task.restApiImportJson = saved.toJsonString();
+        server.answer("/v1/orders", 200, grown);
+        const FlowRunReport report = testing::runImportTaskFlowReport(manager_, project_, task);
+        EXPECT_EQ(report.outcome, RunOutcome::success) << report.message;
+        EXPECT_EQ(report.conversionWarnings.at("t1"),
+                  wizard ? "New columns in " + server.url("/v1/orders") + ", not imported: \"who.address.city\"." : "");
+        EXPECT_EQ(rowsOf("SELECT id, who_name FROM main.ledger"), "5|Di\n");
+        server.answer("/v1/orders", 200, original);
+        importRestApiConfigToDuckDb(manager_, saved.copyWith("ledger"), "rest_api_import", true, std::nullopt,
+                                    SecretHostPolicy::saveOnUse);
+        server.answer("/v1/orders", 200, grown);
+        testing::replayLoggedImport(manager_, "rest_api_import", AppCommand::importRestApi);
+        EXPECT_EQ(rowsOf("SELECT id, who_name FROM main.ledger"), "5|Di\n");
+    }
 }
 
-// The shared comparison itself: found by name in any letter case, moved columns no change, the
-// rest told.
+// The shared comparison itself: found by name in any letter case, moved columns no change, a
+// column gone or renamed told, a column not seen told apart (only where the task kept them).
 TEST(SourceColumnChanges, TellsWhatStopsARunByName) {
     const std::vector<std::string> saved = {"Id", "Vendor", "Amount"};
     const struct {
         std::vector<std::string> now;
         std::vector<std::string> changes;
+        std::vector<std::string> added;
     } cases[] = {
-        {{"Amount", "Id", "Vendor"}, {}},
-        {{"ID", "vendor", "AMOUNT"}, {}},
-        {{"Id", "Amount"}, {"missing \"Vendor\""}},
-        {{"Id", "Vendor", "Amount", "Region"}, {"new \"Region\""}},
-        {{"id", "Supplier", "Amount"}, {"\"Vendor\" is now \"Supplier\""}},
+        {{"Amount", "Id", "Vendor"}, {}, {}},
+        {{"ID", "vendor", "AMOUNT"}, {}, {}},
+        {{"Id", "Amount"}, {"missing \"Vendor\""}, {}},
+        {{"Id", "Vendor", "Region", "Amount"}, {}, {"Region"}},
+        {{"id", "Supplier", "Amount"}, {"\"Vendor\" is now \"Supplier\""}, {}},
+        {{"Key", "Id", "Amount", ""}, {"missing \"Vendor\"", "new \"Key\", \"Column 4\""}, {"Key", "Column 4"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(sourceColumnChanges(saved, c.now), c.changes);
+    for (const auto& c : cases) {
+        const SourceColumnCheck seen = checkSourceColumns(saved, saved, c.now);
+        EXPECT_EQ(seen.changes, c.changes);
+        EXPECT_EQ(seen.added, c.added);
+        // Without the columns seen, only what stops is told.
+        const SourceColumnCheck listed = checkSourceColumns(saved, std::nullopt, c.now);
+        EXPECT_EQ(listed.added, std::vector<std::string>{});
+        EXPECT_EQ(listed.changes.empty(), c.changes.empty());
+    }
+    // Blank headers are columns of their own, found in order.
+    EXPECT_EQ(checkSourceColumns({"a", "", ""}, std::nullopt, {"", "a", ""}).places, (std::vector<std::ptrdiff_t>{1, 0, 2}));
     EXPECT_EQ(columnPlacesByName({"a", "A", "b"}, {"A", "a", "c"}), (std::vector<std::ptrdiff_t>{1, 0, -1}));
 }
 

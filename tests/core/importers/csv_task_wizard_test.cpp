@@ -220,9 +220,9 @@ TEST_F(CsvTaskWizardTest, AReopenedWizardShowsTheSavedDateFormats) {
     EXPECT_TRUE(reopened.dateFormatSetByUser(1));
 }
 
-// A file whose columns changed since the task was saved: one that lost or gained a column stops
+// A file whose columns changed since the task was saved: one that lost or renamed a column stops
 // the run before anything is written, with the file and the columns named, and the table of the
-// last run stays; one whose columns only moved is read by the header's names.
+// last run stays; one whose columns moved, or that gained one, is read by the header's names.
 TEST_F(CsvTaskWizardTest, AFileWhoseColumnsChangedIsReadByNameOrNamedWithItsColumns) {
     const std::string path = (dir_ / "vendors.csv").string();
     const std::string original = "Id,Vendor,Amount\n1,Acme,10\n2,Bolt,20\n";
@@ -241,7 +241,7 @@ TEST_F(CsvTaskWizardTest, AFileWhoseColumnsChangedIsReadByNameOrNamedWithItsColu
         {"a column renamed", "Id,Supplier,Amount\n1,Acme,10\n", "\"Vendor\" is now \"Supplier\"", ""},
         {"a header cell now blank", "Id,,Amount\n1,Acme,10\n", "\"Vendor\" is now \"Column 2\"", ""},
         {"gone and added at once", "Key,Id,Amount\n7,1,10\n", "missing \"Vendor\"; new \"Key\"", ""},
-        {"a column added", "Id,Vendor,Amount,Region\n3,Core,30,N\n", "new \"Region\"", ""},
+        {"a column added", "Id,Region,Vendor,Amount\n3,N,Core,30\n", "", "3|Core|30\n"},
         {"columns moved", "Id,Amount,Vendor\n4,40,Dune\n", "", "4|Dune|40\n"},
     };
     for (const Case& c : cases) {

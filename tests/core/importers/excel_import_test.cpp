@@ -326,9 +326,9 @@ TEST_F(ExcelImport, NumbersKeepUpToEighteenDecimalsExactly) {
     EXPECT_EQ(decimalsKeepingNumber("0.00370900364733045", 0), 17);
 }
 
-// A workbook edited after the import was set up: a column lost, added or renamed stops the import
-// with the workbook, the sheet and the columns named, and the table of the earlier run stays as it
-// was. Columns that only moved are read by their header.
+// A workbook edited after the import was set up: a column lost or renamed stops the import with
+// the workbook, the sheet and the columns named, and the table of the earlier run stays as it was.
+// Columns that only moved are read by their header; one the sheet gained is read past and named.
 TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
     const std::string path = (dir_ / "edited.xlsx").string();
     const auto writeSheet = [&](const std::vector<std::string>& header, const std::vector<std::string>& values) {
@@ -356,7 +356,6 @@ TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
     };
     const std::vector<Case> cases = {
         {"a column gone", {"Id", "Tax"}, {"2", "3"}, "missing \"Amount\""},
-        {"a column added", {"Id", "Amount", "Tax", "Net"}, {"2", "20", "4", "16"}, "new \"Net\""},
         {"a column renamed", {"Id", "Net", "Tax"}, {"2", "20", "4"}, "\"Amount\" is now \"Net\""},
         {"a header cell now blank", {"Id", "", "Tax"}, {"2", "20", "4"}, "\"Amount\" is now \"Column_2\""},
     };
@@ -370,10 +369,17 @@ TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
             EXPECT_EQ(std::string(error.what()),
                       "The columns of sheet \"Ledger\" of " + path + " no longer match the import settings: " +
                           edit.changes +
-                          ". The table \"edited\" was kept as it was. Open the Import Data task to review its columns.");
+                          ". The table \"edited\" was kept as it was. Import the file again to review its columns.");
         }
         EXPECT_EQ(rows("SELECT * FROM edited"), before);
     }
+    writeSheet({"Net", "Id", "Amount", "Tax"}, {"16", "2", "20", "4"});
+    ConversionCheck check;
+    EXPECT_EQ(ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import", std::nullopt,
+                                                             std::nullopt, true, &check),
+              1);
+    EXPECT_EQ(rows("SELECT * FROM edited"), "2.00|20.00|4.00\n");
+    EXPECT_EQ(conversionCheckSummary(check), "New columns in sheet \"Ledger\" of " + path + ", not imported: \"Net\".");
     // A column renamed in the wizard is found by the sheet's name for it, and is missed by it.
     ExcelImportConfig renamed = config;
     renamed.columnNames[0] = "Key";
@@ -387,7 +393,7 @@ TEST_F(ExcelImport, AWorkbookWhoseColumnsChangedIsRefused) {
         ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, renamed, "excel_import");
         ADD_FAILURE() << "imported";
     } catch (const std::exception& error) {
-        EXPECT_NE(std::string(error.what()).find("import settings: missing \"Id\"; new \"Key\"; moved"), std::string::npos)
+        EXPECT_NE(std::string(error.what()).find("import settings: missing \"Id\"; new \"Key\"."), std::string::npos)
             << error.what();
     }
     EXPECT_EQ(rows("SELECT Key, Amount, Tax FROM edited"), moved);

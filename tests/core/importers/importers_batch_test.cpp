@@ -485,6 +485,14 @@ TEST_F(ImportBatch, ACsvFileWhoseColumnsChangedFailsTheRunByNameAndKeepsTheTable
     ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
     EXPECT_EQ(rows("SELECT * FROM suppliers"), "1|Acme|10.50\n2|Bolt|7.00\n");
 
+    // A column added: this task lists the columns it reads and says nothing of the others.
+    writeFile(path, "Region,Id,Vendor,Amount\nN,3,Core,30\n");
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(out.find("New columns"), std::string::npos) << out;
+    EXPECT_EQ(rows("SELECT * FROM suppliers"), "3|Core|30.00\n");
+    writeFile(path, "Id,Vendor,Amount\n1,Acme,10.5\n2,Bolt,7\n");
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+
     writeFile(path, "Id,Amount\n1,11\n");
     EXPECT_NE(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
     EXPECT_NE(out.find("The columns of " + path + " no longer match the import settings: missing \"Vendor\"."),
@@ -492,6 +500,50 @@ TEST_F(ImportBatch, ACsvFileWhoseColumnsChangedFailsTheRunByNameAndKeepsTheTable
         << out;
     EXPECT_EQ(out.find("Binder Error"), std::string::npos) << out;
     EXPECT_EQ(rows("SELECT * FROM suppliers"), "1|Acme|10.50\n2|Bolt|7.00\n");
+}
+
+// Tasks the wizards saved (every column they saw): a CSV file and a workbook that gained a column
+// run on, and the batch run's log names the new columns; the workbook's headers that clean alike
+// ("Betrag €", "Betrag-€") are told apart by their own text when they swap places.
+TEST_F(ImportBatch, WizardTasksReadPastNewColumnsAndSayWhich) {
+    const std::string path = (dir_ / "payments.csv").string();
+    saveCsvFlow({AclField("Doc", "Character", 1, 255), AclField("Amount", "Numeric", 2, 24, 2)});
+    writeFile(path, "Doc,Amount\nD1,1.5\n");
+    std::string out;
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(out.find("New columns"), std::string::npos) << out;
+    writeFile(path, "Doc,Region,Amount\nD2,N,2.5\n");
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_NE(out.find("New columns in " + path + ", not imported: \"Region\"."), std::string::npos) << out;
+    EXPECT_EQ(rows("SELECT * FROM payments"), "D2|2.50\n");
+
+    const std::string book = (dir_ / "betrag.xlsx").string();
+    const auto writeBook = [&](const std::vector<std::string>& header, const std::vector<std::string>& values) {
+        std::string first, second;
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            const std::string letter(1, static_cast<char>('A' + i));
+            first += "<c r=\"" + letter + "1\" t=\"str\"><v>" + header[i] + "</v></c>";
+            second += "<c r=\"" + letter + "2\" t=\"str\"><v>" + values[i] + "</v></c>";
+        }
+        testing::XlsxTestWriter().sheet({"Ledger", "<row r=\"1\">" + first + "</row><row r=\"2\">" + second + "</row>"}).write(book);
+    };
+    ExcelImportConfig config = ExcelImportConfig::make({"Betrag_€", "Betrag", "Betrag_€_2"}, {"string", "string", "string"},
+                                                       book, 0, "Ledger", "betrag", true);
+    config.columnSourceNames = config.columnNames;
+    config.columnHeaders = {"Betrag €", "Betrag $", "Betrag-€"};  // as the wizard saves them
+    sql("DELETE FROM qxj_meta.flows");
+    saveExcelWizardFlow(config);
+    writeBook({"Betrag €", "Betrag $", "Betrag-€"}, {"a", "b", "c"});
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT * FROM betrag"), "a|b|c\n");
+    writeBook({"Betrag-€", "Betrag $", "Betrag €", "Netto"}, {"c", "b", "a", "n"});
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT * FROM betrag"), "a|b|c\n");
+    EXPECT_NE(out.find("not imported: \"Netto\"."), std::string::npos) << out;
+    writeBook({"Betrag €", "Betrag %", "Betrag-€"}, {"d", "e", "f"});
+    EXPECT_NE(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_NE(out.find("no longer match the import settings: \"Betrag $\" is now \"Betrag %\"."), std::string::npos) << out;
+    EXPECT_EQ(rows("SELECT * FROM betrag"), "a|b|c\n");
 }
 
 // A Parquet Import Data task whose text amounts are typed as numbers: the run succeeds, and its

@@ -55,7 +55,14 @@ TEST(JsonImportColumnSettings, SavedConfigurationAndTheConfigurationBuilt) {
         R"("sourceKeys":["id","stamp","total"],"columnTypes":["ignore","datetime","numeric"],)"
         R"("columnDateTimeFormats":["","iso_datetime_seconds",""]})");
     auto s = settingsOf({"id", "stamp", "total"}, {{"1", "2024-01-31 10:00:00", "3.125"}});
-    s.applyColumnTypesFromConfig(saved);
+    EXPECT_EQ(s.applyColumnTypesFromConfig(saved), std::vector<std::string>{});
+    // Keys the records hold beside those saved: new to a configuration of every key the wizard saw
+    // only; one that lists only what it reads is asked nothing.
+    auto wider = settingsOf({"id", "stamp", "total", "memo"}, {{"1", "2024-01-31 10:00:00", "3.125", "m"}});
+    EXPECT_EQ(wider.applyColumnTypesFromConfig(saved), std::vector<std::string>{});
+    JsonImportConfig everyKey = saved;
+    everyKey.everyKeyListed = true;
+    EXPECT_EQ(wider.applyColumnTypesFromConfig(everyKey), std::vector<std::string>{"new \"memo\""});
     EXPECT_EQ(s.columnType(0), JsonType::ignore);
     EXPECT_EQ(s.resolvedDateTimeFormat(1), TextDateTimeFormat::isoDateTime);
     EXPECT_EQ(s.resolvedDecimals(2), 2);  // no stored decimals: not chosen, so a parse guesses again

@@ -232,6 +232,50 @@ std::string gridRowsByHeader(const Grid& grid, const std::vector<std::string>& n
     return out;
 }
 
+// Headers the wizard's cleaning makes alike ("Betrag €", "Betrag $" and "Betrag-€" give Betrag_€,
+// Betrag and Betrag_€_2): the task finds each column by the header's own text. Two of them swapping
+// places keep their values; one renamed into another that cleans alike stops the run, named in
+// the sheet's words; a column added is read past with a warning. A configuration saved before,
+// with the cleaned names only, still runs as it did.
+TEST_F(WizardTaskTablesTest, AnExcelTaskFindsItsColumnsByTheHeadersOwnText) {
+    const std::string path = (dir_ / "betrag.xlsx").string();
+    writeSheet(path, {{"Betrag €", "Betrag $", "Betrag-€"}, {"a", "b", "c"}});
+    const auto config = excelWizardOn(path, [](ExcelImportColumnModel&) {}).tryBuildConfig(path, std::string("Ledger"), "w");
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->columnNames, (std::vector<std::string>{"Betrag_€", "Betrag", "Betrag_€_2"}));
+    EXPECT_EQ(config->columnHeaders, (std::vector<std::string>{"Betrag €", "Betrag $", "Betrag-€"}));
+    ExcelImportConfig before = *config;  // as saved before: the cleaned names only
+    before.columnHeaders.clear();
+    const std::string query = "SELECT * FROM main.flowed";
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "the wizard's task" : "a task saved before");
+        AnalyticsTask task = importTask("EXCEL", "flowed");
+        task.excelImportJson = (saved ? *config : before).copyWith("flowed").toJsonString();
+        task.setOutputFields(ExcelImportColumnModel::aclFieldsForConfig(*config));
+        writeSheet(path, {{"Betrag €", "Betrag $", "Betrag-€"}, {"a", "b", "c"}});
+        ASSERT_EQ(runFlowOf(task), "");
+        EXPECT_EQ(rowsOf(query), "a|b|c\n");
+        if (!saved) continue;
+        writeSheet(path, {{"Betrag-€", "Betrag $", "Betrag €"}, {"c", "b", "a"}});
+        ASSERT_EQ(runFlowOf(task), "");
+        EXPECT_EQ(rowsOf(query), "a|b|c\n");
+        writeSheet(path, {{"Betrag €", "Betrag %", "Betrag-€"}, {"d", "e", "f"}});
+        const std::string message = runFlowOf(task);
+        EXPECT_NE(message.find("The columns of sheet \"Ledger\" of " + path +
+                               " no longer match the import settings: \"Betrag $\" is now \"Betrag %\"."),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(rowsOf(query), "a|b|c\n");
+        writeSheet(path, {{"Betrag", "Betrag-€", "Betrag $", "Betrag €"}, {"n", "i", "h", "g"}});
+        const FlowRunReport added = testing::runImportTaskFlowReport(manager_, project_, task);
+        EXPECT_EQ(added.outcome, RunOutcome::success) << added.message;
+        EXPECT_EQ(rowsOf(query), "g|h|i\n");
+        EXPECT_EQ(added.conversionWarnings.at("t1"),
+                  "New columns in sheet \"Ledger\" of " + path + ", not imported: \"Betrag\".");
+        EXPECT_NE(added.message.find("Warning: Task \"Import ledger\": New columns in"), std::string::npos) << added.message;
+    }
+}
+
 // Columns renamed in the wizard, two of them swapping names, with a rate of 15 decimals: the
 // wizard's table, the task's (saved as JSON) and the replay of the wizard's logged import hold
 // every cell of the sheet under the new names, compared with the grid written. The workbook then
@@ -261,6 +305,7 @@ TEST_F(WizardTaskTablesTest, AnExcelTaskReadsRenamedColumnsByTheirHeaderOnEveryR
     EXPECT_EQ(config->columnNames, (std::vector<std::string>{"Vendor", "Id", "Total", "Rate"}));
     // The header the wizard saw is kept whole, so that a run tells a rename here from one in the sheet.
     EXPECT_EQ(config->columnSourceNames, (std::vector<std::string>{"Id", "Vendor", "Amount", "Rate"}));
+    EXPECT_EQ(config->columnHeaders, (std::vector<std::string>{"Id", "Vendor", "Amount", "Rate"}));
     ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, *config, "excel_import");
     AnalyticsTask task = importTask("EXCEL", "flowed");
     task.excelImportJson = config->copyWith("flowed").toJsonString();
@@ -400,6 +445,60 @@ TEST_F(WizardTaskTablesTest, AJsonTaskComputesTheWizardsTableOnEveryRunAndReplay
                                    "was kept as it was."),
               std::string::npos);
     EXPECT_EQ(tableText("flowed"), kept);
+}
+
+// An event log whose records hold different keys, as public ones do: a key only some records carry,
+// and an object whose members are all null in most records and hold a value in one. The wizard's
+// own import and the task saved from it import it again and again with no warning; once the log
+// gains a member no record had, both still import it and name it, and a task listing only some
+// keys says nothing.
+TEST_F(WizardTaskTablesTest, AJsonEventLogWithDifferingKeysImportsFromTheWizardAndItsTask) {
+    const std::string path = (dir_ / "events.json").string();
+    const auto writeEvents = [&](bool withOrg) {
+        std::string events = "[";
+        for (int i = 1; i <= 150; ++i) {
+            const std::string n = std::to_string(i);
+            std::string issue = i % 3 == 0 ? R"({"number": )" + n + R"(, "pull_request": {"url": null, "merged": null}})"
+                                           : R"({"number": )" + n + "}";
+            if (i == 140) issue = R"({"number": 140, "pull_request": {"url": "u140", "merged": null}})";
+            events += std::string(i > 1 ? ",\n" : "") + R"({"id": ")" + n + R"(", "actor": {"login": "a)" + n + "\"" +
+                      (i % 2 ? R"(, "gravatar_id": "")" : "") + R"(}, "payload": {"issue": )" + issue + "}" +
+                      (withOrg && i == 149 ? R"(, "org": {"login": "o"})" : "") + "}";
+        }
+        writeFile(path, events + "]");
+    };
+    writeEvents(false);
+    const JsonWizard wizard = jsonWizardOn(path, [](JsonImportColumnSettings&) {});
+    const auto config = wizard.settings.tryBuildConfig(path, wizard.recordsPath, "wizard");
+    ASSERT_TRUE(config.has_value());
+    EXPECT_TRUE(config->everyKeyListed);
+    AnalyticsTask task = importTask("JSON", "flowed");
+    task.jsonImportJson = config->copyWith("flowed").toJsonString();
+    task.setOutputFields(JsonImportColumnSettings::aclFieldsForConfig(*config));
+    const std::string added = "New columns in " + path + ", not imported: \"org.login\".";
+    for (const bool withOrg : {false, true}) {
+        SCOPED_TRACE(withOrg ? "a member no record had" : "as the wizard saw it");
+        writeEvents(withOrg);
+        for (int run = 0; run < 2; ++run) {
+            ConversionCheck check;
+            EXPECT_EQ(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *config, "json_import", true, std::nullopt, &check),
+                      150);
+            EXPECT_EQ(conversionCheckSummary(check), withOrg ? added : "");
+            const FlowRunReport report = testing::runImportTaskFlowReport(manager_, project_, task);
+            EXPECT_EQ(report.outcome, RunOutcome::success) << report.message;
+            EXPECT_EQ(report.conversionWarnings.at("t1"), withOrg ? added : "");
+        }
+        EXPECT_EQ(rowsOf("SELECT count(*), count(actor_gravatar_id), count(payload_issue_pull_request_url) FROM main.flowed"),
+                  "150|75|1\n");
+    }
+    // A task listing only some keys: the others, seen or not, are no change.
+    JsonImportConfig some = config->copyWith("flowed");
+    some.everyKeyListed = false;
+    task.jsonImportJson = some.toJsonString();
+    const FlowRunReport listed = testing::runImportTaskFlowReport(manager_, project_, task);
+    EXPECT_EQ(listed.outcome, RunOutcome::success) << listed.message;
+    EXPECT_EQ(listed.conversionWarnings.at("t1"), "");
+    EXPECT_EQ(listed.message.find("Warning"), std::string::npos) << listed.message;
 }
 
 // ---- REST API

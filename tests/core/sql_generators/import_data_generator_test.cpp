@@ -52,7 +52,8 @@ TEST_F(ImportDataGeneratorTest, CsvStatements) {
         std::string expectedTail;  // after the "-- Reading CSV file" line
     };
     const std::string exactOfText = "TRY_CAST(" + duckDbWrittenNumberTextExpr("\"fh_text_1\"") + " AS DECIMAL(38, 18))";
-    // The fields' columns, in another order: read by their names.
+    // The fields' columns, in another order: found by their header, read by place (the reader told
+    // the whole layout, the column not read under a filler name).
     const std::string threeColumns = (dir_ / "2024 ledger" / "2024 ledger.csv").string();
     std::filesystem::create_directories(dir_ / "2024 ledger");
     testing::writeFile(threeColumns, "Id,Amount,Skip\n1,10,x\n");
@@ -76,7 +77,8 @@ TEST_F(ImportDataGeneratorTest, CsvStatements) {
          "FROM (SELECT\n"
          "  " + duckDbStringColumnToDecimalExpr("\"Amount\"", 2) + " AS \"Amount\",\n"
          "  CAST(\"Id\" AS VARCHAR) AS \"Id\",\n  \"Amount\" AS \"fh_text_1\"\nFROM read_csv('" + csv_ +
-             "', delim=',', header=true, all_varchar=true, quote='\"', escape='\"'));\n"
+             "', delim=',', header=true, all_varchar=true, quote='\"', escape='\"', auto_detect=false, "
+             "columns={'Id': 'VARCHAR', 'Amount': 'VARCHAR', 'unnamed_3': 'VARCHAR'}));\n"
          "CREATE OR REPLACE TEMP TABLE temp.\"fh_csv_stage_2024 ledger\" AS\n"
          "SELECT 1 AS fh_order, 'Amount' AS fh_column, rowid + 1 AS fh_row, \"fh_lost_1\" AS fh_text, \"Amount\" IS NULL "
          "AS fh_nulled FROM main.\"2024 ledger\" WHERE \"fh_lost_1\" IS NOT NULL;\n"

@@ -163,5 +163,49 @@ TEST(RunsConversionWarning, AFileThatLostAColumnStopsTheRunNamingFileAndColumn) 
     EXPECT_EQ(dbValueText(rows.front().value(0)), "4 Dorn 1.25; 5 Ekko 3.00; 6 Fahl 0.50");
 }
 
+// A CSV file that gained a column since its task was saved: the wizard's task (every column in its
+// place, a blank last header among them) runs on, its message and its tile's warning name the new
+// column; a task in the stored form that lists only what it reads says nothing of it.
+TEST(RunsConversionWarning, AFileThatGainedAColumnRunsOnAndTheWarningNamesIt) {
+    RunsWindow ui;
+    testing::TempDir files;
+    const auto csvPath = files / "suppliers.csv";
+    testing::writeFile(csvPath, "Id,Vendor,\n1,Acme,x\n2,Bolt,y\n");
+    AnalyticsTask csv("Task001", "Import Data", "", 0, "suppliers", Point{60, 60});
+    csv.inputData = "CSV|" + csvPath.string() + "|,";
+    csv.outputTableName = "suppliers";
+    csv.setOutputFields({AclField("Id", "Numeric", 1, 24, 0), AclField("Vendor", "Character", 2, 255),
+                         AclField("Column 3", "Character", 3, 255)});
+    ui.setFlow({csv}, {});
+    std::string message;
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_EQ(message, "SQL executed successfully! Database: " + ui.path());
+    ui::FlowCanvasView* view = canvasView(ui);
+    ASSERT_TRUE(view);
+    const auto tile = [&] { return view->canvasScene()->tileFor("Task001")->look(); };
+    EXPECT_FALSE(tile().conversionWarning);
+
+    testing::writeFile(csvPath, "Region,Vendor,Id,\nN,Core,3,z\n");
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    const std::string note = "New columns in " + csvPath.string() + ", not imported: \"Region\".";
+    EXPECT_EQ(message, "SQL executed successfully! Database: " + ui.path() + " Warning: Task \"suppliers\": " + note);
+    auto* bar = ui::MessageBar::current(ui.window.get());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text().toStdString(), message);
+    QTRY_VERIFY_WITH_TIMEOUT(tile().conversionWarning, 10000);
+    EXPECT_EQ(tooltipOver(*view, csv).toStdString(), note);
+    const auto rows = DuckDbManager::instance().query("SELECT Id || ' ' || Vendor || ' ' || \"Column 3\" FROM suppliers");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(dbValueText(rows.front().value(0)), "3 Core z");
+    testing::saveScreenshot(ui.window.get(), "runs", "new_column_warning");
+
+    // The same file for a task that lists only the columns it reads.
+    csv.setOutputFields({AclField("Id", "Numeric", 1, 4, 0), AclField("Vendor", "Character", 5, 10)});
+    ui.setFlow({csv}, {});
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_EQ(message, "SQL executed successfully! Database: " + ui.path());
+    QTRY_VERIFY_WITH_TIMEOUT(!tile().conversionWarning, 10000);
+}
+
 }  // namespace runs_conversion_warning_detail
 }  // namespace fernhollow

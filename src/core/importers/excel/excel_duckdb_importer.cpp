@@ -17,6 +17,7 @@
 #include "core/importers/import_row_block_typer.h"
 #include "core/importers/import_table_writer.h"
 #include "core/qxj/import_excel_qxj_command.h"
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/sql_utils/column_type_utils.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/utils/console_log.h"
@@ -105,7 +106,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     std::optional<std::vector<std::size_t>> places;
     const auto placesOf = [&](long long widthNow) {
         return sheetColumnPlaces(source, sheetNames, !config.columnSourceNames.empty(), config.useFirstRowAsHeader,
-                                 headerCells, widthNow, config.tableName);
+                                 headerCells, widthNow, config.tableName, config.columnHeaders);
     };
     std::string missingText;
     try {
@@ -134,12 +135,19 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                     if (!places) {
                                         const long long known = std::max<long long>(width, valuedColumnCount({headerCells}));
                                         places = placesOf(known).places;
+                                        // A column read past may stand before one the task reads.
+                                        for (const std::size_t at : *places) {
+                                            if (at >= byColumn.size()) {
+                                                byColumn.resize(at + 1);
+                                                kindByColumn.resize(at + 1);
+                                            }
+                                        }
                                     }
                                     // Blank rows between rows with values are rows of the sheet too.
                                     for (; nextRow < row; ++nextRow) typer.add(blank.data());
                                     std::fill(byColumn.begin(), byColumn.end(), std::string_view());
                                     for (const XlsxCell& cell : sheetCells) {
-                                        if (cell.column >= width) continue;
+                                        if (cell.column >= static_cast<long long>(byColumn.size())) continue;
                                         kindByColumn[static_cast<std::size_t>(cell.column)] = cell.kind;
                                         std::string_view& slot = byColumn[static_cast<std::size_t>(cell.column)];
                                         if (cell.sharedIndex < 0) {
@@ -181,9 +189,11 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     // A sheet that gained, lost or renamed columns since the wizard ran would import its cells
     // under the wrong names or drop them: nothing is written, the old table stays.
     const long long sheetWidth = lastRow >= static_cast<long long>(std::max(config.ignoreFirstRows, 0)) ? rightmost + 1 : 0;
-    if (const SheetColumnPlaces placed = placesOf(sheetWidth); placed.change) throw FernhollowException(*placed.change);
+    const SheetColumnPlaces placed = placesOf(sheetWidth);
+    if (placed.change) throw FernhollowException(importColumnsChangedMessageFor(*placed.change, logSource));
     const int64_t count = writer.commit();
-    const ConversionCheck losses = writer.conversionCheck();
+    ConversionCheck losses = writer.conversionCheck();
+    losses.sourceNote = newColumnsNote(source, placed.added);
     if (conversionCheck) *conversionCheck = losses;
 
     recordProvenance(manager, config, logSource, originFlowId, originScriptId);

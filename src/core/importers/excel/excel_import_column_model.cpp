@@ -487,6 +487,9 @@ std::optional<ExcelImportConfig> ExcelImportColumnModel::tryBuildConfig(const st
     config.columnDecimals = std::move(decimals);
     if (std::any_of(sourceNames.begin(), sourceNames.end(), [](const std::string& n) { return !n.empty(); }))
         config.columnSourceNames = std::move(sourceNames);
+    // The header's own text, by which a run finds each column: two headers the cleaning makes
+    // alike, or whose cleaned suffixes follow their places, stay apart.
+    if (useFirstRowAsHeader) config.columnHeaders = sheetHeaderTexts(rowsAfterSkip(), headers.size());
     return config;
 }
 

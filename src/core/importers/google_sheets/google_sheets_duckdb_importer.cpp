@@ -1,5 +1,6 @@
 #include "core/importers/google_sheets/google_sheets_duckdb_importer.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "core/importers/google_sheets/google_sheets_loader.h"
 #include "core/importers/import_table_writer.h"
 #include "core/qxj/import_google_sheets_qxj_command.h"
+#include "core/sql_generators/csv_source_shape.h"
 #include "core/utils/console_log.h"
 #include "core/utils/fernhollow_exception.h"
 
@@ -50,11 +52,11 @@ int64_t importGoogleSheetsConfigToDuckDb(DuckDbManager& manager, const GoogleShe
     // wrong names: nothing is written, the old table stays. Columns that only moved are read by
     // their header.
     const RawSheetRows top = rowsAfterSkip(rows, config.ignoreFirstRows);
+    const std::string source = "sheet \"" + config.sheetName + "\" of " + config.spreadsheetUrl;
     const SheetColumnPlaces sheet = sheetColumnPlaces(
-        "sheet \"" + config.sheetName + "\" of " + config.spreadsheetUrl,
-        sheetColumnNames(config.columnNames, config.columnSourceNames), !config.columnSourceNames.empty(),
+        source, sheetColumnNames(config.columnNames, config.columnSourceNames), !config.columnSourceNames.empty(),
         config.useFirstRowAsHeader, top.empty() ? std::vector<std::string>{} : top.front(), valuedColumnCount(top),
-        config.tableName);
+        config.tableName, config.columnHeaders);
     if (sheet.change) throw FernhollowException(*sheet.change);
     std::vector<ImportColumn> columns;
     std::vector<std::size_t> positions;
@@ -67,7 +69,11 @@ int64_t importGoogleSheetsConfigToDuckDb(DuckDbManager& manager, const GoogleShe
     }
     if (columns.empty()) throw FernhollowException("Google Sheets import has no columns to import (all columns are Ignore).");
 
-    const GoogleSheetRows data = excelDataRowsForImport(rows, config.ignoreFirstRows, config.useFirstRowAsHeader, width);
+    // A column read past may stand before one the task reads.
+    int readWidth = width;
+    for (const std::size_t at : positions) readWidth = std::max(readWidth, static_cast<int>(at) + 1);
+    const GoogleSheetRows data =
+        excelDataRowsForImport(rows, config.ignoreFirstRows, config.useFirstRowAsHeader, readWidth);
     ImportTableWriter writer(manager, config.tableName, columns);
     std::vector<std::string_view> cells(columns.size());
     for (const auto& row : data) {
@@ -75,7 +81,8 @@ int64_t importGoogleSheetsConfigToDuckDb(DuckDbManager& manager, const GoogleShe
         writer.appendRow(cells);
     }
     const int64_t inserted = writer.commit();
-    const ConversionCheck losses = writer.conversionCheck();
+    ConversionCheck losses = writer.conversionCheck();
+    losses.sourceNote = newColumnsNote(source, sheet.added);
     if (conversionCheck) *conversionCheck = losses;
 
     recordGoogleSheetsImportMetadata(manager, config, logSource, originFlowId, originScriptId);

@@ -22,6 +22,7 @@ nlohmann::ordered_json GoogleSheetsImportConfig::toJson() const {
     json["columnDateTimeFormats"] = columnDateTimeFormats;
     json["columnDecimals"] = columnDecimals;
     import_config_json::writeColumnSourceNames(json, columnSourceNames);
+    if (!columnHeaders.empty()) json["columnHeaders"] = columnHeaders;
     return json;
 }
 
@@ -34,6 +35,7 @@ GoogleSheetsImportConfig GoogleSheetsImportConfig::fromJson(const nlohmann::orde
     GoogleSheetsImportConfig config;
     readColumnLists(config, object);
     config.columnSourceNames = readColumnSourceNames(object);
+    config.columnHeaders = optionalStringList(object, "columnHeaders").value_or(std::vector<std::string>{});
     config.spreadsheetUrl = requireString(object, "spreadsheetUrl");
     config.spreadsheetId = requireString(object, "spreadsheetId");
     config.sheetGid = requireString(object, "sheetGid");
@@ -99,6 +101,7 @@ GoogleSheetsImportConfig googleSheetsConfigFromColumns(const ExcelImportConfig& 
     config.columnDecimals = lists.columnDecimals;
     config.columnDecimalsExplicit = true;
     config.columnSourceNames = lists.columnSourceNames;
+    config.columnHeaders = lists.columnHeaders;
     return config;
 }
 

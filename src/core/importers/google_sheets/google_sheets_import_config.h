@@ -28,6 +28,7 @@ struct GoogleSheetsImportConfig {
     std::vector<int> columnDecimals;
     bool columnDecimalsExplicit = false;  // not stored: true when the decimals were read or chosen
     std::vector<std::string> columnSourceNames;  // as in ExcelImportConfig: the tab's names of renamed columns
+    std::vector<std::string> columnHeaders;      // as in ExcelImportConfig: the header's own text
 
     nlohmann::ordered_json toJson() const;
     std::string toJsonString() const;

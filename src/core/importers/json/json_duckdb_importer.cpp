@@ -54,7 +54,8 @@ T at(const std::vector<T>& list, std::size_t i, T fallback) {
 // The imported columns of a configuration and the cells of one record for them.
 class RecordCells {
 public:
-    explicit RecordCells(const JsonImportConfig& config) : names_(sanitizeImportColumnNames(config.columnNames)) {
+    explicit RecordCells(const JsonImportConfig& config)
+        : tellsNewKeys_(config.everyKeyListed), names_(sanitizeImportColumnNames(config.columnNames)) {
         for (std::size_t i = 0; i < names_.size(); ++i) {
             const std::string type = at<std::string>(config.columnTypes, i, "string");
             if (type == "ignore") continue;
@@ -97,7 +98,7 @@ public:
     bool fill(const Json& record, std::string* texts, char* nulls) {
         if (record.is_object()) {
             anyObject_ = true;
-            noteNewKeys(record, std::string());
+            if (tellsNewKeys_) noteNewKeys(record, std::string());
             for (std::size_t k = 0; k < keys_.size(); ++k) {
                 const Json* value = JsonTabularParser::valueAtSourceKey(record, keys_[k]);
                 seen_[k] = seen_[k] || value != nullptr;
@@ -122,7 +123,7 @@ public:
         }
         return true;
     }
-    // What a copy that filled other records has seen, for requireEveryKey.
+    // What a copy that filled other records has seen, for requireEveryKey and newKeys.
     void takeSeen(const RecordCells& copy) {
         anyObject_ = anyObject_ || copy.anyObject_;
         for (std::size_t k = 0; k < seen_.size(); ++k) seen_[k] = seen_[k] || copy.seen_[k];
@@ -131,32 +132,32 @@ public:
     const std::vector<std::string_view>& cells() const { return cells_; }
 
     // A key to import that no record holds any more: the records lost that column since the
-    // import was set up, and reading on would fill it with NULLs unsaid.
-    // A key the records hold that the import was not set up with would be left out unsaid: both stop it.
+    // import was set up, and reading on would fill it with NULLs unsaid. A key absent or null in
+    // some records only is no change.
     void requireEveryKey(const JsonImportConfig& config) const {
         std::string missing;
         for (std::size_t k = 0; anyObject_ && k < keys_.size(); ++k) {
             if (!seen_[k]) missing += (missing.empty() ? "\"" : ", \"") + keyTexts_[k] + "\"";
         }
-        std::string added;
-        for (const std::string& key : newKeys_) added += (added.empty() ? "\"" : ", \"") + key + "\"";
-        std::string details = missing.empty() ? "" : "missing " + missing;
-        if (!added.empty()) details += (details.empty() ? "new " : "; new ") + added;
-        if (!details.empty())
-            throw FernhollowException(importColumnsChangedMessage(config.filePath, details, config.tableName));
+        if (!missing.empty())
+            throw FernhollowException(importColumnsChangedMessage(config.filePath, "missing " + missing, config.tableName));
     }
+    // The keys with a value the records hold that the wizard did not see: read past, and told
+    // (none for a configuration that lists only what it reads).
+    const std::vector<std::string>& newKeys() const { return newKeys_; }
 
 private:
     // The record's keys with a value (as the wizard lists them: nested objects by their dotted
     // keys, null values and empty objects none) that no saved key names.
     void noteNewKeys(const Json& object, const std::string& prefix) {
         for (const auto& [name, value] : object.items()) {
-            if (value.is_null() || (value.is_object() && value.empty())) continue;
+            if (!holdsAValue(value)) continue;
             const std::string key = prefix.empty() ? name : prefix + "." + name;
             if (savedKeys_.count(key)) continue;
             const std::string lower = config_text::toLower(key);
             if (savedKeys_.count(lower)) continue;
-            if (value.is_object() && savedObjects_.count(lower)) {
+            // A new object is told by its members' keys, as the wizard lists them.
+            if (value.is_object()) {
                 noteNewKeys(value, key);
             } else {
                 noteNewKey(key);
@@ -168,6 +169,14 @@ private:
             newKeys_.push_back(key);
     }
     static constexpr std::size_t kMostNewKeysTold = 20;
+    // An object whose members are all null (or empty objects) holds nothing, as a null does.
+    static bool holdsAValue(const Json& value) {
+        if (value.is_null()) return false;
+        if (!value.is_object()) return true;
+        return std::any_of(value.begin(), value.end(), [](const Json& member) { return holdsAValue(member); });
+    }
+
+    bool tellsNewKeys_ = false;
 
     std::unordered_set<std::string> savedKeys_;
     std::unordered_set<std::string> savedObjects_;
@@ -292,7 +301,8 @@ private:
 // Writes the records as they stream by; the writer opens at the first record, so a document
 // without records never touches the project. Nothing is committed here.
 std::unique_ptr<ImportTableWriter> streamRecordsIntoWriter(DuckDbManager& manager, const JsonImportConfig& config,
-                                                           JsonRecordReadAhead::RecordStream stream) {
+                                                           JsonRecordReadAhead::RecordStream stream,
+                                                           std::vector<std::string>* newKeys) {
     RecordCells cells(config);
     std::unique_ptr<ImportTableWriter> writer;
     JsonRecordReadAhead reader(std::move(stream));
@@ -317,6 +327,7 @@ std::unique_ptr<ImportTableWriter> streamRecordsIntoWriter(DuckDbManager& manage
     requireColumns(cells);
     cells.requireEveryKey(config);
     if (!writer) writer = std::make_unique<ImportTableWriter>(manager, config.tableName, cells.columns());
+    if (newKeys) *newKeys = cells.newKeys();
     return writer;
 }
 
@@ -348,7 +359,10 @@ int64_t JsonDuckDbImporter::importJsonArrayToDuckDb(DuckDbManager& manager, cons
     }
     cells.requireEveryKey(config);
     const int64_t count = writer.commit();
-    if (conversionCheck) *conversionCheck = writer.conversionCheck();
+    if (conversionCheck) {
+        *conversionCheck = writer.conversionCheck();
+        conversionCheck->sourceNote = newColumnsNote(config.filePath, cells.newKeys());
+    }
     if (provenanceStep) provenanceStep();
     if (writeCommandLog && logStep) logStep(count);
     return count;
@@ -382,34 +396,41 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
     // it is not UTF-8.
     const std::vector<std::string>& path = config.recordsPath;
     std::unique_ptr<ImportTableWriter> writer;
+    std::vector<std::string> newKeys;
     std::optional<std::string> latin1;
     try {
         try {
             try {
                 writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
                     return streamJsonFileRecords(config.filePath, path, sink, false);
-                });
+                }, &newKeys);
             } catch (const JsonSyntaxError&) {
                 // Not clean JSON: read again checking every byte, for the parser's own message.
                 writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
                     return streamJsonFileRecords(config.filePath, path, sink);
-                });
+                }, &newKeys);
             }
         } catch (const JsonSyntaxError&) {
             latin1 = readJsonFileAsLatin1(config.filePath);
             if (!latin1) throw;
             writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
                 return streamJsonRecords(*latin1, path, sink);
-            });
+            }, &newKeys);
         }
     } catch (const JsonSyntaxError& error) {
         throw FernhollowException(std::string("Invalid JSON: ") + error.what());
+    } catch (const FernhollowException& error) {
+        // Outside a flow there is no task to open.
+        const std::string told = importColumnsChangedMessageFor(error.what(), logSource);
+        if (told == error.what()) throw;
+        throw FernhollowException(told);
     } catch (const JsonRecordStreamRepeatedKey&) {
         const std::string text = latin1 ? *latin1 : readJsonFileText(config.filePath);
         return importDecodedDocument(manager, config, text, log, provenance, writeCommandLog, losses);
     }
     const int64_t count = writer->commit();
     *losses = writer->conversionCheck();
+    losses->sourceNote = newColumnsNote(config.filePath, newKeys);
     provenance();
     if (writeCommandLog) log(count);
     return count;

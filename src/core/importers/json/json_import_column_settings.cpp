@@ -49,7 +49,11 @@ std::vector<std::string> JsonImportColumnSettings::applyColumnTypesFromConfig(co
     const std::vector<std::string>& saved = config.sourceKeys.size() == config.columnNames.size() ? config.sourceKeys
                                                                                                   : config.columnNames;
     applyStoredColumnSettingsByName(config, saved, columnKeys_, lists_, TextDateFormat::isoYmd);
-    return csvColumnChanges(saved, columnKeys_);
+    std::vector<std::string> changes = csvColumnChanges(saved, columnKeys_);
+    // A configuration that lists only the keys it reads knows nothing of the others: they are no change.
+    if (!config.everyKeyListed)
+        std::erase_if(changes, [](const std::string& change) { return change.rfind("new ", 0) == 0; });
+    return changes;
 }
 
 void JsonImportColumnSettings::clearColumnChoices() {
@@ -120,6 +124,7 @@ std::optional<JsonImportConfig> JsonImportColumnSettings::tryBuildConfig(const s
         config.columnDecimals.push_back(type == ColumnType::numeric ? resolvedDecimals(i) : 0);
     }
     config.columnDecimalsExplicit = true;
+    config.everyKeyListed = true;  // the records' keys as the wizard saw them
     return config;
 }
 

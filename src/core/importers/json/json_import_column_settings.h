@@ -27,7 +27,8 @@ public:
 
     // The saved settings of each column applied to the column of the same key, never by place;
     // the other columns keep their proposals. Returns what no longer matches (csvColumnChanges of
-    // the saved keys and the records'), empty when the columns are the same.
+    // the saved keys and the records'; keys the records hold beside them only when the
+    // configuration lists every key the wizard saw), empty when the columns are the same.
     std::vector<std::string> applyColumnTypesFromConfig(const JsonImportConfig& config);
     // Every column back to what its samples propose, nothing chosen.
     void clearColumnChoices();

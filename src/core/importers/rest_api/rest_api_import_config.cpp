@@ -64,6 +64,7 @@ nlohmann::ordered_json RestApiImportConfig::toJson() const {
     json["columnDateFormats"] = columnDateFormats;
     json["columnDateTimeFormats"] = columnDateTimeFormats;
     json["columnDecimals"] = columnDecimals;
+    if (everyKeyListed) json["everyKeyListed"] = true;
     return json;
 }
 
@@ -112,6 +113,7 @@ JsonImportConfig restApiConfigToJsonColumnConfig(const RestApiImportConfig& conf
     json.columnDateTimeFormats = config.columnDateTimeFormats;
     json.columnDecimals = config.columnDecimals;
     json.columnDecimalsExplicit = config.columnDecimalsExplicit;
+    json.everyKeyListed = config.everyKeyListed;
     return json;
 }
 
@@ -132,6 +134,7 @@ RestApiImportConfig restApiConfigFromJsonColumns(const JsonImportConfig& columns
     config.columnDateTimeFormats = columns.columnDateTimeFormats;
     config.columnDecimals = columns.columnDecimals;
     config.columnDecimalsExplicit = true;
+    config.everyKeyListed = columns.everyKeyListed;
     return config;
 }
 

@@ -45,6 +45,7 @@ struct RestApiImportConfig {
     std::vector<std::string> columnDateTimeFormats;
     std::vector<int> columnDecimals;
     bool columnDecimalsExplicit = false;  // travels with the value, never written
+    bool everyKeyListed = false;          // as JsonImportConfig's
 
     // The required fields; the per-column formats and decimals get their defaults.
     static RestApiImportConfig make(std::string url, RestApiAuthMode authMode, std::string tableName,

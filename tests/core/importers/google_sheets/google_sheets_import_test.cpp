@@ -116,14 +116,16 @@ TEST_F(GoogleSheetsImport, FailuresKeepTheOldTable) {
         GoogleSheetsImportConfig config;
         std::string failure;
     };
+    auto withHeader = ledgerConfig("ledger");
+    withHeader.columnHeaders = {"Name", "Amount", "Booked", "Note"};  // as the wizard saw it
     auto allIgnored = ledgerConfig("ledger");
     allIgnored.columnTypes.assign(4, "ignore");
     const Case cases[] = {
-        // The tab gained a column since the wizard ran.
-        {std::string(kLedgerCsv) + "a,b,c,d,e\n", 200, ledgerConfig("ledger"),
+        // A column of the tab renamed since the wizard ran.
+        {"Ledger export,,,\nName,Total,Booked,Note\nAnn,1,03/04/2024,x\n", 200, withHeader,
          "The columns of sheet \"Ledger\" of https://docs.google.com/spreadsheets/d/L1/edit#gid=3 no longer match the "
-         "import settings: new \"Column_5\". The table \"ledger\" was kept as it was. Open the Import Data task to "
-         "review its columns."},
+         "import settings: \"Amount\" is now \"Total\". The table \"ledger\" was kept as it was. Open the Import "
+         "Data task to review its columns."},
         {kLedgerCsv, 200, allIgnored, "Google Sheets import has no columns to import (all columns are Ignore)."},
         {"", 403, ledgerConfig("ledger"),
          "Could not access this Google Sheet. Share it as \"Anyone with the link\" (Viewer) and try again."},
@@ -154,6 +156,8 @@ TEST_F(GoogleSheetsImport, ATabIsReadAsItsConfigurationWasSaved) {
         return config;
     };
     const std::string names = "  O'Hara \nBrandt\nNULL\n";
+    GoogleSheetsImportConfig headerText = ledgerConfig("ledger");
+    headerText.columnHeaders = {"Name", "Amount", "Booked", "Note"};
     const std::string trailing =
         "Ledger export,,,,\nName,Amount,Booked,Note,\n\"  O'Hara \",\"1,234.5\",03/04/2024,x,\nBrandt,n/a,12/31/2023,y,\n   ,7,,,\n";
     const struct {
@@ -173,14 +177,26 @@ TEST_F(GoogleSheetsImport, ATabIsReadAsItsConfigurationWasSaved) {
          "Ledger export,,,\nVendor,Amount,Booked,Note\nA,1,01/02/2024,x\n",
          withNames({"Name", "Amount", "Booked", "Note"}, {"Name", "Amount", "Booked", "Note"}), "",
          "\"Name\" is now \"Vendor\""},
+
+        {"saved with its header's text, the tab gained a column before the others",
+         "Ledger export,,,,\nRegion,Note,Booked,Amount,Name\nN,x,03/04/2024,\"1,234.5\",\"  O'Hara \"\nS,y,12/31/2023,n/a,Brandt\n"
+         ",,,7,   \n",
+         headerText, "Name", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         manager.execute("CREATE OR REPLACE TABLE main.ledger AS SELECT 1 AS kept");
         serveCsv("L1", c.csv);
         try {
-            importGoogleSheetsConfigToDuckDb(manager, c.config);
+            ConversionCheck check;
+            importGoogleSheetsConfigToDuckDb(manager, c.config, "google_sheets_import", true, std::nullopt, std::nullopt,
+                                             &check);
             EXPECT_EQ(c.failure, "");
+            // A column the tab gained is named where the configuration kept what the wizard saw.
+            EXPECT_EQ(check.sourceNote, c.config.columnHeaders.empty()
+                                            ? ""
+                                            : "New columns in sheet \"Ledger\" of " + c.config.spreadsheetUrl +
+                                                  ", not imported: \"Region\".");
             EXPECT_EQ(queryText(manager, "SELECT \"" + c.firstColumn + "\" FROM main.ledger ORDER BY rowid"), names);
         } catch (const std::exception& error) {
             EXPECT_NE(c.failure, "") << error.what();
