@@ -525,6 +525,14 @@ bool textSampleMatchesDateFormat(std::string_view sample, TextDateFormat format)
             return matchCompactYmd(text, compactOrder(format));
         case TextDateFormat::dMonYy:
             return readDayMonthNameYear(text).has_value();
+        case TextDateFormat::usMdySlash:
+        case TextDateFormat::usMdySlash2:
+        case TextDateFormat::euDmySlash: {
+            // The year's width tells the layouts apart: "2/20/19" is no year 19 of a four-digit layout.
+            const std::size_t yearDigits = text.size() - text.rfind('/') - 1;
+            if ((format == TextDateFormat::usMdySlash2) != (yearDigits == 2)) return false;
+            return readSeparated(text, *separatedLayout(format)).has_value();
+        }
         default:
             return readSeparated(text, *separatedLayout(format)).has_value();
     }

@@ -494,6 +494,8 @@ TEST(CsvSeparatorProposal, TheSeparatorThatSplitsTheLinesEvenly) {
         {"one column whose few lines hold a semicolon", {"Code", "A-1", ";", "B;2", "C,3"}, 0, CsvSeparator::tab},
         {"no lines", {}, 0, std::nullopt},
         {"a tie goes to the comma", {"a,b;c"}, 0, CsvSeparator::comma},
+        {"a ragged export holds no semicolon", {"id,name", "1,hello world,extra", "2,x", "3,y,z,w", "4,v"}, 0,
+         CsvSeparator::comma},
         {"unquoted decimal commas in a semicolon file", {"1;\u00a3" "23,705;x", "2;4,50;y"}, 0, CsvSeparator::semicolon},
     };
     for (const Case& c : cases) EXPECT_EQ(detectCsvSeparator(c.lines, c.skip), c.expected) << c.what;
@@ -524,6 +526,14 @@ TEST(CsvLayoutGuess, TitleLinesAndAFirstRecordThatIsData) {
         {"lines the user ignores stay ignored", {"junk", "more, junk, here", "Id,Amount", "1,2"}, 2,
          CsvSeparator::comma, 2, true},
         {"one column", {"Amount", "12", "13"}, 0, CsvSeparator::comma, 0, true},
+        {"a headerless export: a date, an amount, a word that recurs",
+         {"6/12/15,Transfer,1000.50,debit,Checking", "6/12/15,Transfer back,1500.25,debit,Savings",
+          "6/13/15,Transfer on,2000.75,credit,Savings"},
+         0, CsvSeparator::comma, 0, false},
+        {"one column of words, the first recurring", {"Gen\xC3\xA8ve", "Z\xC3\xBCrich", "Gen\xC3\xA8ve", "Bern"}, 0,
+         CsvSeparator::comma, 0, false},
+        {"a header of words over words is kept", {"City,Country", "Bern,Switzerland", "Lyon,France"}, 0,
+         CsvSeparator::comma, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
