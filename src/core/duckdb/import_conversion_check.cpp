@@ -20,8 +20,10 @@ std::string cutCondition(const ConversionCheckColumn& column) {
     if (!column.exactExpr) return "false";
     const std::string cast =
         column.exactType ? "TRY_CAST((" + column.castExpr + ") AS " + *column.exactType + ")" : "(" + column.castExpr + ")";
-    return nonBlank(column) + " AND (" + *column.exactExpr + ") IS DISTINCT FROM " + cast + " AND " + cast +
-           " IS NOT NULL AND (" + *column.exactExpr + ") IS NOT NULL";
+    const std::string differs = "(" + *column.exactExpr + ") IS DISTINCT FROM " + cast + " AND (" + *column.exactExpr +
+                                ") IS NOT NULL";
+    return nonBlank(column) + " AND " + cast + " IS NOT NULL AND (" + differs +
+           (column.pastExactExpr ? " OR " + *column.pastExactExpr : std::string()) + ")";
 }
 
 int64_t countOf(const DbValue& value) { return dbValueInteger(value).value_or(0); }

@@ -22,6 +22,8 @@ struct ConversionCheckColumn {
     // to it before they are compared (DuckDB compares two decimals too wide for one common
     // decimal as doubles, which cannot tell 1.0000000000000001 from 1).
     std::optional<std::string> exactType;
+    // True where the text holds more digits than the exact reading keeps: cut however they compare.
+    std::optional<std::string> pastExactExpr;
 };
 
 struct ConversionLossExample {
