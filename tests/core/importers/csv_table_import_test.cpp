@@ -515,6 +515,8 @@ TEST_F(CsvTableImportTest, AmountsAsPeopleWriteThemKeepTheirExactValue) {
           {"-0,01", "-0.01"},
           {"1.234,5 \u20ac", "1234.50"},
           {"(1.234,56)", "-1234.56"},
+          {"R$ 1.234,56", "1234.56"},
+          {"US$-7,5", "-7.50"},
           {"7", "7.00"},
           {"1,234.5", nullptr},
           {"12.34", nullptr}}},
