@@ -40,6 +40,16 @@ TEST(JsonTabularParser, CandidatesColumnsAndCells) {
     EXPECT_EQ(result.dataPaths[0].label, "$.data");
     EXPECT_EQ(result.selectedLabel, "$.data");
     EXPECT_EQ(describe(result), "x.y,x.z,|1.0;[1,2];|");
+    // Without a choice the longest array of objects holds the records: not a GeoJSON's bounding
+    // box, nor a pair of links before the results.
+    for (const auto& [document, label] : std::vector<std::pair<std::string, std::string>>{
+             {R"({"type": "FeatureCollection", "bbox": [1, 2, 3, 4, 5, 6], "features": [{"id": 1}, {"id": 2}]})",
+              "$.features"},
+             {R"({"a": {"links": [{"href": "x"}, {"href": "y"}]}, "results": [{"id": 1}, {"id": 2}, {"id": 3}]})",
+              "$.results"},
+             {R"({"b": [3, 4, 5], "a": [[1], [2]]})", "$.a"}}) {
+        EXPECT_EQ(JsonTabularParser::parseDocument(document, {}).selectedLabel, label) << document;
+    }
     result = JsonTabularParser::parseDocument(R"({"meta": {"items": [1]}, "data": [{"x": 1}]})", {"meta", "items"});
     EXPECT_EQ(describe(result), "value,|1;|");
     EXPECT_EQ(describe(JsonTabularParser::parseDocument(R"([[1, 2], [3], "z"])", {})), "Column_1,Column_2,|1;2;|3;;|");
