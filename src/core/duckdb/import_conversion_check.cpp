@@ -109,8 +109,15 @@ ConversionCheck runConversionLossStage(DuckDbManager& manager, const std::string
 std::string conversionCheckSummary(const ConversionCheck& check) {
     using namespace import_conversion_check_detail;
     if (check.empty()) return "";
-    std::string out = plural(check.total(), "value", "values") + " did not convert:";
+    std::string out = check.total() > 0 ? plural(check.total(), "value", "values") + " did not convert:" : "";
     for (const ColumnConversionLoss& column : check.columns) {
+        if (column.toUtc > 0) {
+            if (!out.empty()) out += "\n";
+            out += column.column + ": " + plural(column.toUtc, "date-time", "date-times") +
+                   " written with an offset from UTC stored as UTC (row " + std::to_string(column.firstToUtc->row) +
+                   " \"" + column.firstToUtc->text + "\")";
+        }
+        if (column.becameNull + column.wereCut == 0) continue;
         out += "\n" + column.column + ": ";
         if (column.becameNull) out += plural(column.becameNull, "became empty", "became empty");
         if (column.becameNull && column.wereCut) out += ", ";

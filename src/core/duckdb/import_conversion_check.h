@@ -36,6 +36,10 @@ struct ColumnConversionLoss {
     int64_t becameNull = 0;  // non-blank text that typed as NULL
     int64_t wereCut = 0;     // text that typed as a different (rounded) value
     std::vector<ConversionLossExample> examples;
+    // Date-times written with an offset from UTC, kept as their instant in UTC (no loss, but the
+    // table shows other clock times than the text): how many, and the first.
+    int64_t toUtc = 0;
+    std::optional<ConversionLossExample> firstToUtc;
 };
 
 // The columns that lost or changed values, in the order they were asked about; empty when none.
