@@ -221,6 +221,45 @@ TEST_F(JsonImport, Latin1FileImportsAsItPreviews) {
     EXPECT_EQ(rows("SELECT \"customer_name\" FROM orders"), "Jos\xC3\xA9\n");
 }
 
+// JSON lines, records on one line or several, are read as the array of their records: the
+// preview's and the import's rows are Python's reading of the values one after another.
+TEST_F(JsonImport, JsonLinesAreReadAsTheirRecords) {
+    const std::string text = "{\"a\": 2, \"b\": \"x\"}\n{\"b\": \"caf\u00e9 {\\\"q\\\"}\",\n  \"d\": [1,\n 2]}\n\n"
+                             "{\"a\": 4,\n \"b\": \"]\"}\n";
+    writeFile(dir_ / "r.ndjson", text);
+    const auto parsed = JsonTabularParser::parseDocument(readJsonFileText((dir_ / "r.ndjson").string()), {});
+    ASSERT_FALSE(parsed.hasError()) << *parsed.error;
+    EXPECT_EQ(parsed.selectedLabel, "$ (root)");
+    EXPECT_EQ(parsed.columns, (std::vector<std::string>{"a", "b", "d"}));
+    JsonImportColumnSettings settings;
+    settings.setPreview(parsed.columns, [&] {
+        std::vector<std::vector<std::string>> preview;
+        for (const auto& row : parsed.rows) {
+            preview.emplace_back();
+            for (const auto& cell : row) preview.back().push_back(cell.second);
+        }
+        return preview;
+    }());
+    auto lines = settings.tryBuildConfig((dir_ / "r.ndjson").string(), {}, "r");
+    ASSERT_TRUE(lines);
+    lines->columnTypes = {"string", "string", "string"};
+    EXPECT_EQ(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *lines), 3);
+    EXPECT_EQ(rows("SELECT * FROM r ORDER BY rowid"),
+              testing::pythonOutput("import json, sys\ntext = open(sys.argv[1], encoding=\"utf-8\").read()\n"
+                                    "decoder, at = json.JSONDecoder(), 0\n"
+                                    "while text[at:].strip():\n"
+                                    "    at += len(text[at:]) - len(text[at:].lstrip())\n"
+                                    "    r, at = decoder.raw_decode(text, at)\n"
+                                    "    print(\"|\".join(\"NULL\" if r.get(k) is None else "
+                                    "json.dumps(r[k], separators=(\",\", \":\")) if isinstance(r[k], list) else str(r[k]) "
+                                    "for k in (\"a\", \"b\", \"d\")))",
+                                    {(dir_ / "r.ndjson").string()}));
+    // One value alone is no JSON lines text, nor is a value followed by anything but another.
+    EXPECT_FALSE(jsonLinesAsArrayText("{\"a\": 1}\n").has_value());
+    EXPECT_FALSE(jsonLinesAsArrayText("{\"a\": 1} 5").has_value());
+    EXPECT_TRUE(JsonTabularParser::parseDocument("{\"a\": 1} {\"a\": ", {}).hasError());
+}
+
 TEST_F(JsonImport, FailuresLeaveTheOldTable) {
     manager_.execute("CREATE TABLE orders AS SELECT 42 AS old");
     struct Case {

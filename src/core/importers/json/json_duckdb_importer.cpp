@@ -382,7 +382,7 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
     // it is not UTF-8.
     const std::vector<std::string>& path = config.recordsPath;
     std::unique_ptr<ImportTableWriter> writer;
-    std::optional<std::string> latin1;
+    std::optional<std::string> wholeText;  // the whole text read, when the stream of the file could not be
     try {
         try {
             try {
@@ -396,16 +396,19 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
                 });
             }
         } catch (const JsonSyntaxError&) {
-            latin1 = readJsonFileAsLatin1(config.filePath);
-            if (!latin1) throw;
+            // Not UTF-8 (read as Latin-1), or JSON lines (read as the array of their records).
+            std::string text = readJsonFileText(config.filePath);
+            if (auto lines = jsonLinesAsArrayText(text)) text = std::move(*lines);
+            else if (!readJsonFileAsLatin1(config.filePath)) throw;
+            wholeText = std::move(text);
             writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
-                return streamJsonRecords(*latin1, path, sink);
+                return streamJsonRecords(*wholeText, path, sink);
             });
         }
     } catch (const JsonSyntaxError& error) {
         throw FernhollowException(std::string("Invalid JSON: ") + error.what());
     } catch (const JsonRecordStreamRepeatedKey&) {
-        const std::string text = latin1 ? *latin1 : readJsonFileText(config.filePath);
+        const std::string text = wholeText ? *wholeText : readJsonFileText(config.filePath);
         return importDecodedDocument(manager, config, text, log, provenance, writeCommandLog, losses);
     }
     const int64_t count = writer->commit();
