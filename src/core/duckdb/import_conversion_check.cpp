@@ -117,6 +117,10 @@ std::string conversionCheckSummary(const ConversionCheck& check) {
                    " written with an offset from UTC stored as UTC (row " + std::to_string(column.firstToUtc->row) +
                    " \"" + column.firstToUtc->text + "\")";
         }
+        if (column.absent > 0) {
+            if (!out.empty()) out += "\n";
+            out += column.column + ": " + plural(column.absent, "record has", "records have") + " no such member (left empty)";
+        }
         if (column.becameNull + column.wereCut == 0) continue;
         out += "\n" + column.column + ": ";
         if (column.becameNull) out += plural(column.becameNull, "became empty", "became empty");

@@ -40,6 +40,7 @@ struct ColumnConversionLoss {
     // table shows other clock times than the text): how many, and the first.
     int64_t toUtc = 0;
     std::optional<ConversionLossExample> firstToUtc;
+    int64_t absent = 0;  // records of a JSON source without a member for the column: empty, nothing lost
 };
 
 // The columns that lost or changed values, in the order they were asked about; empty when none.

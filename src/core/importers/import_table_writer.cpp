@@ -52,7 +52,7 @@ std::string importColumnDuckDbType(const std::string& typeKey, int decimals) {
 
 ImportConversionTally::ImportConversionTally(const std::vector<ImportColumn>& columns) {
     losses_.reserve(columns.size());
-    for (const ImportColumn& column : columns) losses_.push_back({column.name, 0, 0, {}, 0, std::nullopt});
+    for (const ImportColumn& column : columns) losses_.push_back({column.name, 0, 0, {}, 0, std::nullopt, 0});
 }
 
 void ImportConversionTally::count(std::size_t column, int64_t row, std::string_view cell, ImportCellFate fate) {

@@ -243,7 +243,12 @@ TEST_F(JsonImport, JsonLinesAreReadAsTheirRecords) {
     auto lines = settings.tryBuildConfig((dir_ / "r.ndjson").string(), {}, "r");
     ASSERT_TRUE(lines);
     lines->columnTypes = {"string", "string", "string"};
-    EXPECT_EQ(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *lines), 3);
+    ConversionCheck check;
+    EXPECT_EQ(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *lines, "json_import", true, std::nullopt, &check), 3);
+    // The records that lack a member are said: their empty cells lost nothing.
+    EXPECT_EQ(conversionCheckSummary(check), "a: 1 record has no such member (left empty)\n"
+                                             "d: 2 records have no such member (left empty)");
+    EXPECT_EQ(check.total(), 0);
     EXPECT_EQ(rows("SELECT * FROM r ORDER BY rowid"),
               testing::pythonOutput("import json, sys\ntext = open(sys.argv[1], encoding=\"utf-8\").read()\n"
                                     "decoder, at = json.JSONDecoder(), 0\n"

@@ -73,6 +73,7 @@ public:
                 savedObjects_.insert(config_text::toLower(key.substr(0, dot)));
         }
         seen_.assign(keys_.size(), false);
+        absent_.assign(keys_.size(), 0);
         texts_.resize(columns_.size());
         nulls_.resize(columns_.size());
         cells_.resize(columns_.size());
@@ -101,6 +102,7 @@ public:
             for (std::size_t k = 0; k < keys_.size(); ++k) {
                 const Json* value = JsonTabularParser::valueAtSourceKey(record, keys_[k]);
                 seen_[k] = seen_[k] || value != nullptr;
+                if (!value) ++absent_[k];
                 JsonTabularParser::jsonValueToCellString(value, texts[k]);
                 nulls[k] = !value || value->is_null();
             }
@@ -125,7 +127,10 @@ public:
     // What a copy that filled other records has seen, for requireEveryKey.
     void takeSeen(const RecordCells& copy) {
         anyObject_ = anyObject_ || copy.anyObject_;
-        for (std::size_t k = 0; k < seen_.size(); ++k) seen_[k] = seen_[k] || copy.seen_[k];
+        for (std::size_t k = 0; k < seen_.size(); ++k) {
+            seen_[k] = seen_[k] || copy.seen_[k];
+            absent_[k] += copy.absent_[k];
+        }
         for (const std::string& key : copy.newKeys_) noteNewKey(key);
     }
     const std::vector<std::string_view>& cells() const { return cells_; }
@@ -144,6 +149,22 @@ public:
         if (!added.empty()) details += (details.empty() ? "new " : "; new ") + added;
         if (!details.empty())
             throw FernhollowException(importColumnsChangedMessage(config.filePath, details, config.tableName));
+    }
+
+    // The records without a member for a column are said beside what the casts lost: their
+    // cells are empty though no value was lost.
+    void noteAbsentMembers(ConversionCheck& check) const {
+        for (std::size_t k = 0; k < absent_.size(); ++k) {
+            if (absent_[k] == 0) continue;
+            auto found = std::find_if(check.columns.begin(), check.columns.end(),
+                                      [&](const ColumnConversionLoss& loss) { return loss.column == columns_[k].name; });
+            if (found == check.columns.end()) {
+                ColumnConversionLoss loss;
+                loss.column = columns_[k].name;
+                found = check.columns.insert(check.columns.end(), std::move(loss));
+            }
+            found->absent = absent_[k];
+        }
     }
 
 private:
@@ -179,6 +200,7 @@ private:
     std::vector<JsonSourceKey> keys_;
     std::vector<std::string> keyTexts_;
     std::vector<bool> seen_;
+    std::vector<int64_t> absent_;  // per key, the records that hold no member for it
     bool anyObject_ = false;
     std::vector<std::string> texts_;
     std::vector<char> nulls_;
@@ -292,8 +314,9 @@ private:
 // Writes the records as they stream by; the writer opens at the first record, so a document
 // without records never touches the project. Nothing is committed here.
 std::unique_ptr<ImportTableWriter> streamRecordsIntoWriter(DuckDbManager& manager, const JsonImportConfig& config,
-                                                           JsonRecordReadAhead::RecordStream stream) {
-    RecordCells cells(config);
+                                                           JsonRecordReadAhead::RecordStream stream,
+                                                           std::optional<RecordCells>& seen) {
+    RecordCells& cells = seen.emplace(config);
     std::unique_ptr<ImportTableWriter> writer;
     JsonRecordReadAhead reader(std::move(stream));
     if (cells.columns().empty()) {
@@ -348,7 +371,10 @@ int64_t JsonDuckDbImporter::importJsonArrayToDuckDb(DuckDbManager& manager, cons
     }
     cells.requireEveryKey(config);
     const int64_t count = writer.commit();
-    if (conversionCheck) *conversionCheck = writer.conversionCheck();
+    if (conversionCheck) {
+        *conversionCheck = writer.conversionCheck();
+        cells.noteAbsentMembers(*conversionCheck);
+    }
     if (provenanceStep) provenanceStep();
     if (writeCommandLog && logStep) logStep(count);
     return count;
@@ -383,17 +409,22 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
     const std::vector<std::string>& path = config.recordsPath;
     std::unique_ptr<ImportTableWriter> writer;
     std::optional<std::string> wholeText;  // the whole text read, when the stream of the file could not be
+    std::optional<RecordCells> seen;      // what the records read held
     try {
         try {
             try {
-                writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
-                    return streamJsonFileRecords(config.filePath, path, sink, false);
-                });
+                writer = streamRecordsIntoWriter(
+                    manager, config,
+                    [&](const JsonRecordReadAhead::RecordSink& sink) {
+                        return streamJsonFileRecords(config.filePath, path, sink, false);
+                    },
+                    seen);
             } catch (const JsonSyntaxError&) {
                 // Not clean JSON: read again checking every byte, for the parser's own message.
-                writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
-                    return streamJsonFileRecords(config.filePath, path, sink);
-                });
+                writer = streamRecordsIntoWriter(
+                    manager, config,
+                    [&](const JsonRecordReadAhead::RecordSink& sink) { return streamJsonFileRecords(config.filePath, path, sink); },
+                    seen);
             }
         } catch (const JsonSyntaxError&) {
             // Not UTF-8 (read as Latin-1), or JSON lines (read as the array of their records).
@@ -401,9 +432,9 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
             if (auto lines = jsonLinesAsArrayText(text)) text = std::move(*lines);
             else if (!readJsonFileAsLatin1(config.filePath)) throw;
             wholeText = std::move(text);
-            writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
-                return streamJsonRecords(*wholeText, path, sink);
-            });
+            writer = streamRecordsIntoWriter(
+                manager, config,
+                [&](const JsonRecordReadAhead::RecordSink& sink) { return streamJsonRecords(*wholeText, path, sink); }, seen);
         }
     } catch (const JsonSyntaxError& error) {
         throw FernhollowException(std::string("Invalid JSON: ") + error.what());
@@ -413,6 +444,7 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
     }
     const int64_t count = writer->commit();
     *losses = writer->conversionCheck();
+    seen->noteAbsentMembers(*losses);
     provenance();
     if (writeCommandLog) log(count);
     return count;
