@@ -428,6 +428,31 @@ TEST_F(CsvTextImportTest, UtfEightChosenForOtherBytesIsShownAndRefused) {
         manager_, {{{"Name", "string", std::nullopt, std::nullopt, 0, 1, false}}, {}, ",", path, 0, "U", true, 1,
                    {TextEncoding::utf8, '"'}}));
     EXPECT_EQ(rowsOf("SELECT count(*) FROM information_schema.tables WHERE table_name = 'U'"), "0\n");
+
+    // Such bytes in the header only: the reader skips that line, so the names would arrive changed.
+    writeFile(path, "Empf\xE4nger;W\xE4hrung;Betrag\nAnn;EUR;5\n");
+    CsvImportPreviewModel model;
+    model.setSeparator(CsvSeparator::semicolon);
+    model.setRawLines(readCsvFileHead(path, 10, {TextEncoding::utf8, '"'}).lines);
+    ASSERT_EQ(model.headers().front(), "Empf\uFFFDnger");
+    try {
+        runCsvTableImport(manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), ";", path, 0, "U", true,
+                                     model.headers().size(), {TextEncoding::utf8, '"'}});
+        ADD_FAILURE() << "imported";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "2 column names hold bytes that are not UTF-8, shown as \uFFFD (\"Empf\uFFFDnger\", \"W\uFFFDhrung\"): "
+                  "nothing was imported. Choose the file's encoding.");
+    }
+    EXPECT_EQ(rowsOf("SELECT count(*) FROM information_schema.tables WHERE table_name = 'U'"), "0\n");
+    // Read in its own encoding the same file imports its names as written.
+    model.setRawLines(readCsvFileHead(path, 10, {TextEncoding::windows1252, '"'}).lines);
+    EXPECT_TRUE(runCsvTableImport(manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), ";", path, 0,
+                                             "U", true, model.headers().size(), {TextEncoding::windows1252, '"'}})
+                    .empty());
+    EXPECT_EQ(rowsOf("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns "
+                     "WHERE table_name = 'U'"),
+              "Empf\u00E4nger,W\u00E4hrung,Betrag\n");
 }
 
 // The Import Data task keeps the chosen encoding and quote in its inputData, reads them back, and
