@@ -400,7 +400,7 @@ void CsvImportScreen::refreshPreview() {
                 const std::string why = model_.guessReason(i);
                 if (!why.empty()) column.resolvedNote += ": " + q(why);
             }
-            column.width = resolved == CsvPreviewColumnType::dateTime ? 200 : 124;
+            column.width = resolved == CsvPreviewColumnType::dateTime || !model_.guessReason(i).empty() ? 200 : 124;
             if (resolved == CsvPreviewColumnType::numeric) {
                 column.mostDecimals = kMostCsvDecimals;
                 column.markLabels = {"Point (.)", "Comma (,)"};

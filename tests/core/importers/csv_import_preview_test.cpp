@@ -71,10 +71,10 @@ TEST(CsvImportPreview, ColumnTypeFollowsTheMajorityOfItsValues) {
 // first line gets columns of its own, so no value is left out of the grid.
 TEST(CsvImportPreview, TheGuessSaysWhyAndNoValueIsLeftOutOfTheGrid) {
     auto model = modelOf(column("V", {"01", "10", "56"}));
-    EXPECT_EQ(model.guessReason(0), "\u201C01\u201D has a leading zero a number would drop");
+    EXPECT_EQ(model.guessReason(0), "leading zero in \u201C01\u201D");
     model = modelOf(column("V", {"12", "n/a", "x", "7"}));
     EXPECT_EQ(model.resolvedColumnType(0), Type::stringType);
-    EXPECT_EQ(model.guessReason(0), "2 of 4 values are no number, as \u201Cn/a\u201D");
+    EXPECT_EQ(model.guessReason(0), "\u201Cn/a\u201D is no number (2 of 4)");
     model.onColumnTypeChanged(0, Type::stringType);
     EXPECT_EQ(model.guessReason(0), "");
     EXPECT_EQ(modelOf(column("V", {"12", "7"})).guessReason(0), "");

@@ -399,7 +399,7 @@ CsvImportPreviewModel::TypeGuess CsvImportPreviewModel::csvTypeGuess(std::size_t
             return !zeroPaddedCsvCode(s) && readWrittenNumber(s, false).has_value();
         });
         if (numbersElse || kind == CsvPreviewColumnType::numeric)
-            return {CsvPreviewColumnType::stringType, "\u201c" + *padded + "\u201d has a leading zero a number would drop"};
+            return {CsvPreviewColumnType::stringType, "leading zero in \u201c" + *padded + "\u201d"};
         return {CsvPreviewColumnType::stringType, {}};
     }
     if (kind != CsvPreviewColumnType::stringType) return {kind, {}};
@@ -413,9 +413,9 @@ CsvImportPreviewModel::TypeGuess CsvImportPreviewModel::csvTypeGuess(std::size_t
     if (!other) return {CsvPreviewColumnType::numeric, {}};
     if (10 * numbers >= 7 * samples.size()) return {CsvPreviewColumnType::numeric, {}};
     if (numbers == 0) return {CsvPreviewColumnType::stringType, {}};
-    return {CsvPreviewColumnType::stringType, std::to_string(samples.size() - numbers) + " of " +
-                                                  std::to_string(samples.size()) + " values are no number, as \u201c" +
-                                                  *other + "\u201d"};
+    return {CsvPreviewColumnType::stringType, "\u201c" + *other + "\u201d is no number (" +
+                                                  std::to_string(samples.size() - numbers) + " of " +
+                                                  std::to_string(samples.size()) + ")"};
 }
 
 std::string CsvImportPreviewModel::guessReason(std::size_t i) const {

@@ -109,8 +109,8 @@ public:
     TextDateTimeFormat resolvedDateTimeFormat(std::size_t i) const;
     int resolvedDecimals(std::size_t i) const;
     bool decimalsSetByUser(std::size_t i) const { return decimals_.isChosen(i); }
-    // Why column i was proposed as String though some of its values read otherwise (a leading
-    // zero, values that are no number); empty for a type the user chose or one the values show.
+    // Why column i was proposed as String though some of its values read otherwise ("leading zero
+    // in “01”", "“TBC” is no number (1 of 5)"); empty for a type the user chose or one the values show.
     std::string guessReason(std::size_t i) const;
 
     // A date column whose format was proposed, not chosen, and whose samples read both day first
