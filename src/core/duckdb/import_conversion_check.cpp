@@ -20,8 +20,10 @@ std::string cutCondition(const ConversionCheckColumn& column) {
     if (!column.exactExpr) return "false";
     const std::string cast =
         column.exactType ? "TRY_CAST((" + column.castExpr + ") AS " + *column.exactType + ")" : "(" + column.castExpr + ")";
-    return nonBlank(column) + " AND (" + *column.exactExpr + ") IS DISTINCT FROM " + cast + " AND " + cast +
-           " IS NOT NULL AND (" + *column.exactExpr + ") IS NOT NULL";
+    const std::string differs = "(" + *column.exactExpr + ") IS DISTINCT FROM " + cast + " AND (" + *column.exactExpr +
+                                ") IS NOT NULL";
+    return nonBlank(column) + " AND " + cast + " IS NOT NULL AND (" + differs +
+           (column.pastExactExpr ? " OR " + *column.pastExactExpr : std::string()) + ")";
 }
 
 int64_t countOf(const DbValue& value) { return dbValueInteger(value).value_or(0); }
@@ -104,11 +106,36 @@ ConversionCheck runConversionLossStage(DuckDbManager& manager, const std::string
     return check;
 }
 
+ConversionCheck ConversionCheck::warnings() const {
+    ConversionCheck out;
+    out.sourceNote = sourceNote;
+    for (const ColumnConversionLoss& column : columns) {
+        if (column.becameNull + column.wereCut == 0) continue;
+        out.columns.push_back(column);
+        out.columns.back().toUtc = 0;
+        out.columns.back().firstToUtc.reset();
+        out.columns.back().absent = 0;
+    }
+    return out;
+}
+
 std::string conversionCheckSummary(const ConversionCheck& check) {
     using namespace import_conversion_check_detail;
-    if (check.columns.empty()) return check.sourceNote;
-    std::string out = (check.sourceNote.empty() ? "" : check.sourceNote + "\n") + plural(check.total(), "value", "values") + " did not convert:";
+    if (check.empty()) return "";
+    std::string out = check.sourceNote;
+    if (check.total() > 0) out += std::string(out.empty() ? "" : "\n") + plural(check.total(), "value", "values") + " did not convert:";
     for (const ColumnConversionLoss& column : check.columns) {
+        if (column.toUtc > 0) {
+            if (!out.empty()) out += "\n";
+            out += column.column + ": " + plural(column.toUtc, "date-time", "date-times") +
+                   " written with an offset from UTC stored as UTC (row " + std::to_string(column.firstToUtc->row) +
+                   " \"" + column.firstToUtc->text + "\")";
+        }
+        if (column.absent > 0) {
+            if (!out.empty()) out += "\n";
+            out += column.column + ": " + plural(column.absent, "record has", "records have") + " no such member (left empty)";
+        }
+        if (column.becameNull + column.wereCut == 0) continue;
         out += "\n" + column.column + ": ";
         if (column.becameNull) out += plural(column.becameNull, "became empty", "became empty");
         if (column.becameNull && column.wereCut) out += ", ";

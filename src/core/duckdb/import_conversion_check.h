@@ -22,6 +22,8 @@ struct ConversionCheckColumn {
     // to it before they are compared (DuckDB compares two decimals too wide for one common
     // decimal as doubles, which cannot tell 1.0000000000000001 from 1).
     std::optional<std::string> exactType;
+    // True where the text holds more digits than the exact reading keeps: cut however they compare.
+    std::optional<std::string> pastExactExpr;
 };
 
 struct ConversionLossExample {
@@ -34,6 +36,11 @@ struct ColumnConversionLoss {
     int64_t becameNull = 0;  // non-blank text that typed as NULL
     int64_t wereCut = 0;     // text that typed as a different (rounded) value
     std::vector<ConversionLossExample> examples;
+    // Date-times written with an offset from UTC, kept as their instant in UTC (no loss, but the
+    // table shows other clock times than the text): how many, and the first.
+    int64_t toUtc = 0;
+    std::optional<ConversionLossExample> firstToUtc;
+    int64_t absent = 0;  // records of a JSON source without a member for the column: empty, nothing lost
 };
 
 // The columns that lost or changed values, in the order they were asked about, and what the
@@ -43,6 +50,9 @@ struct ConversionCheck {
     std::string sourceNote;
     bool empty() const { return columns.empty() && sourceNote.empty(); }
     int64_t total() const;
+    // Only what a run warns of: the lost values and the source's new columns, without what merely
+    // says how values are held (date-times as UTC, records without a member).
+    ConversionCheck warnings() const;
 };
 
 // How many examples of each column a check keeps.

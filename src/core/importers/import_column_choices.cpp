@@ -75,9 +75,17 @@ ImportColumnKind proposedImportColumnKind(const std::vector<std::string>& sample
     const auto everyReadsAs = [&samples](ImportColumnKind kind) {
         return std::all_of(samples.begin(), samples.end(), [kind](const std::string& s) { return importCellReadsAs(kind, s); });
     };
+    // "007", "094001": a code whose zeros a number would drop stays text.
+    const bool codes = std::any_of(samples.begin(), samples.end(), [](const std::string& s) {
+        const std::string t = config_text::trim(s);
+        return t.size() > 1 && t[0] == '0' && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    });
     const ImportColumnKind looks = inferImportColumnKind(samples);
-    if (looks == ImportColumnKind::stringType || everyReadsAs(looks)) return looks;
-    return everyReadsAs(ImportColumnKind::numeric) ? ImportColumnKind::numeric : ImportColumnKind::stringType;
+    if (looks == ImportColumnKind::numeric && codes) return ImportColumnKind::stringType;
+    if (looks != ImportColumnKind::stringType && everyReadsAs(looks)) return looks;
+    // Amounts as people write them ("(45.00)", "$1,200.50") are numbers where every one reads so.
+    return !samples.empty() && !codes && everyReadsAs(ImportColumnKind::numeric) ? ImportColumnKind::numeric
+                                                                                 : ImportColumnKind::stringType;
 }
 
 namespace {

@@ -52,7 +52,7 @@ std::string importColumnDuckDbType(const std::string& typeKey, int decimals) {
 
 ImportConversionTally::ImportConversionTally(const std::vector<ImportColumn>& columns) {
     losses_.reserve(columns.size());
-    for (const ImportColumn& column : columns) losses_.push_back({column.name, 0, 0, {}});
+    for (const ImportColumn& column : columns) losses_.push_back({column.name, 0, 0, {}, 0, std::nullopt, 0});
 }
 
 void ImportConversionTally::count(std::size_t column, int64_t row, std::string_view cell, ImportCellFate fate) {
@@ -63,10 +63,15 @@ void ImportConversionTally::count(std::size_t column, int64_t row, std::string_v
     ++(fate == ImportCellFate::lost ? loss.becameNull : loss.wereCut);
 }
 
+void ImportConversionTally::countToUtc(std::size_t column, int64_t row, std::string_view cell) {
+    ColumnConversionLoss& loss = losses_[column];
+    if (loss.toUtc++ == 0) loss.firstToUtc = ConversionLossExample{row, std::string(cell)};
+}
+
 ConversionCheck ImportConversionTally::check() const {
     ConversionCheck check;
     for (const ColumnConversionLoss& loss : losses_)
-        if (loss.becameNull > 0 || loss.wereCut > 0) check.columns.push_back(loss);
+        if (loss.becameNull > 0 || loss.wereCut > 0 || loss.toUtc > 0) check.columns.push_back(loss);
     return check;
 }
 
@@ -240,6 +245,7 @@ void ImportCellTyper::type(const std::string_view* cells, std::size_t count, Imp
         ImportTypedCell& typed = out[c];
         typed.text = c < count ? cells[c] : std::string_view();
         typed.rounded = false;
+        typed.toUtc = false;
         typed.value = 0;
         const ImportColumn& column = columns_[c];
         const auto kind = static_cast<ImportWriterKind>(kinds_[c]);
@@ -263,6 +269,7 @@ void ImportCellTyper::type(const std::string_view* cells, std::size_t count, Imp
                 break;
             case ImportWriterKind::timestamp:
                 take(timestampCellValue(typed.text, column.dateTimeFormatId));
+                if (typed.valid) typed.toUtc = isoDateTimeOffsetMinutes(typed.text).value_or(0) != 0;
                 break;
             case ImportWriterKind::boolean:
                 take(booleanCellValue(typed.text));
@@ -311,6 +318,7 @@ void ImportTableWriter::appendTypedRow(const ImportTypedCell* cells) {
                     break;
             }
             if (cell.rounded) s.tally.count(c, firstRowNumber_ + rows_, cell.text, ImportCellFate::rounded);
+            if (cell.toUtc) s.tally.countToUtc(c, firstRowNumber_ + rows_, cell.text);
         } else {
             if (!config_text::isBlank(cell.text)) s.tally.count(c, firstRowNumber_ + rows_, cell.text, ImportCellFate::lost);
             duckdb_vector_ensure_validity_writable(vector);

@@ -43,6 +43,8 @@ class ImportConversionTally {
 public:
     explicit ImportConversionTally(const std::vector<ImportColumn>& columns);
     void count(std::size_t column, int64_t row, std::string_view cell, ImportCellFate fate);
+    // A date-time written with an offset from UTC, kept as its instant in UTC.
+    void countToUtc(std::size_t column, int64_t row, std::string_view cell);
     ConversionCheck check() const;
 
 private:
@@ -55,6 +57,7 @@ struct ImportTypedCell {
     std::string_view text;  // the cell, for the conversion report
     bool valid = false;
     bool rounded = false;
+    bool toUtc = false;  // a date-time with an offset, stored as its instant in UTC
     __int128 value = 0;  // a scaled decimal, days, microseconds or 0/1; text is stored as `text`
 };
 

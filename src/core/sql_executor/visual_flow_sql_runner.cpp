@@ -267,9 +267,12 @@ std::set<std::string> VisualFlowSqlRunner::runAppSideImports(DuckDbManager& mana
                 ConversionCheck check;
                 const int64_t rows =
                     (*importer)(AppSideImportRequest{manager, *saved, table, "Visual Flow", request.flowId, &check});
-                // A loss does not fail the run, and is never silent.
-                if (!check.empty()) {
-                    task->conversionWarning = conversionCheckSummary(check);
+                // A loss does not fail the run, and is never silent; nor is a column the source
+                // gained. What only says how values are held (date-times as UTC, records without a
+                // member) is the wizard's to tell and stays in the command log: a run of an
+                // unchanged source warns of nothing.
+                if (const ConversionCheck warned = check.warnings(); !warned.empty()) {
+                    task->conversionWarning = conversionCheckSummary(warned);
                     trace(request, "WARNING: " + std::string(kind.kindCapital) + " import of task " + task->name +
                                        ": " + task->conversionWarning);
                 }

@@ -41,6 +41,13 @@ std::string exactWrittenNumberExpr(const std::string& column, bool decimalComma)
     return "TRY_CAST(" + duckDbWrittenNumberTextExpr(column, decimalComma) + " AS " + kExactDecimalType + ")";
 }
 
+// A written number with digits past the exact reading's 18 decimals ("0.0024924282915890217"):
+// the exact reading rounds it as the cast does, so only its text shows it was cut.
+std::string pastExactDecimalsExpr(const std::string& column, bool decimalComma) {
+    return "(regexp_matches(" + column + ", '" + std::string(decimalComma ? "," : "\\.") + "[0-9]{" +
+           std::to_string(kMostCsvDecimals) + "}[0-9]*[1-9]') AND NOT regexp_matches(" + column + ", '[eE]'))";
+}
+
 // A typed number of `decimals` as it is compared with the exact reading: a DECIMAL(38, d) is
 // brought to the exact type first, as DuckDB compares it with DECIMAL(38, 18) as doubles, which
 // hold 15 digits; a DECIMAL(18, d) shares a decimal type with it.
@@ -173,6 +180,16 @@ struct CsvCheckedColumn {
     int decimals = 2;
     std::string cast{};   // its typed value
 };
+// A number its cast rounded, `text` beside it: the text may round at the column's decimals and its
+// exact reading differs from the typed value, or it holds digits past the exact reading's. The
+// exact reading is dear: only a number that may have been rounded gets it.
+std::string castRoundedNumberExpr(const std::string& text, const CsvCheckedColumn& checked) {
+    const std::string exact = exactWrittenNumberExpr(text, checked.decimalComma);
+    return duckDbWrittenNumberMayBeRoundedExpr(text, checked.decimals, checked.decimalComma) + " AND " + checked.column +
+           " IS NOT NULL AND ((" + exact + ") IS DISTINCT FROM " + exactComparable(checked.column, checked.decimals) +
+           " AND (" + exact + ") IS NOT NULL OR " + pastExactDecimalsExpr(text, checked.decimalComma) + ")";
+}
+
 struct ExplicitCsvImport {
     std::string selectList;
     std::vector<std::string> items;  // the select list's, "<typed value> AS <column>"
@@ -390,13 +407,7 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
         // where the cast gave nothing, or where a number may have been rounded.
         std::string kept = "CASE WHEN " + checked.column + " IS NULL THEN CASE WHEN trim(" + text + ") <> '' THEN " +
                            text + " END";
-        if (checked.number) {
-            const std::string exact = exactWrittenNumberExpr(text, checked.decimalComma);
-            // The exact reading is dear: only a number that may have been rounded gets it.
-            kept += " WHEN " + duckDbWrittenNumberMayBeRoundedExpr(text, checked.decimals, checked.decimalComma) +
-                    " AND (" + exact + ") IS DISTINCT FROM " + exactComparable(checked.column, checked.decimals) +
-                    " AND (" + exact + ") IS NOT NULL THEN " + text;
-        }
+        if (checked.number) kept += " WHEN " + castRoundedNumberExpr(text, checked) + " THEN " + text;
         outer += "  " + kept + " END AS " + side + ",\n";
         sides.push_back({checked.name, checked.column, side});
         ++out.sideColumns;
@@ -458,18 +469,16 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
         const std::string text = textOf(checked);
         lost += "  WHEN " + csvLostCellExpr(checked.column, text) + raise(checked);
         if (!checked.number) continue;
-        const std::string exact = exactWrittenNumberExpr(text, checked.decimalComma);
-        rounded += "  WHEN " + duckDbWrittenNumberMayBeRoundedExpr(text, checked.decimals, checked.decimalComma) +
-                   " AND " + checked.column + " IS NOT NULL AND (" + exact + ") IS DISTINCT FROM " +
-                   exactComparable(checked.column, checked.decimals) + " AND (" + exact + ") IS NOT NULL" + raise(checked);
+        rounded += "  WHEN " + castRoundedNumberExpr(text, checked) + raise(checked);
     }
     for (const CsvCheckedColumn& checked : parts.typedByReader) {
         const std::string text = textOf(checked);
         lost += "  WHEN " + csvLostCellExpr(checked.column, text) + raise(checked);
         // More digits after the point than the column keeps, or an exponent: compared with the exact reading.
         rounded += "  WHEN " + std::string(kMayRoundSqlFunction) + "(" + text + ", " + std::to_string(checked.decimals) +
-                   ") AND TRY_CAST(" + text + " AS " + kExactDecimalType + ") IS DISTINCT FROM " +
-                   exactComparable(checked.column, checked.decimals) + raise(checked);
+                   ") AND (TRY_CAST(" + text + " AS " + kExactDecimalType + ") IS DISTINCT FROM " +
+                   exactComparable(checked.column, checked.decimals) + " OR " + pastExactDecimalsExpr(text, false) + ")" +
+                   raise(checked);
     }
     const std::string create = "CREATE OR REPLACE TABLE main." + sqlQuoteIdentifier(tableName) + " AS\nSELECT\n";
     if (lost.empty()) return create + parts.selectList + "FROM " + parts.reader;
@@ -554,7 +563,7 @@ std::optional<ConversionCheckColumn> checkedColumnOf(const std::string& name, co
         // The reader typed it: there is no text to check.
         if (cast == "TRY_CAST(" + column + " AS " + duckDbCsvDecimalType(decimals) + ")") return std::nullopt;
     }
-    ConversionCheckColumn check{name, column, cast, std::nullopt, std::nullopt};
+    ConversionCheckColumn check{name, column, cast, std::nullopt, std::nullopt, std::nullopt};
     for (int decimals = 0; decimals <= kMostCsvDecimals && !check.exactExpr; ++decimals) {
         for (const bool comma : {false, true}) {
             // Also as statements logged before plain numbers were taken as written spell it.
@@ -562,6 +571,7 @@ std::optional<ConversionCheckColumn> checkedColumnOf(const std::string& name, co
                 cast == "TRY_CAST(" + duckDbWrittenNumberShapeExpr(column, comma) + " AS " +
                             duckDbCsvDecimalType(decimals) + ")") {
                 check.exactExpr = exactWrittenNumberExpr(column, comma);
+                check.pastExactExpr = pastExactDecimalsExpr(column, comma);
                 if (decimals > kMostNarrowDecimals) check.exactType = kExactDecimalType;
                 break;
             }

@@ -97,7 +97,7 @@ ParquetConversionCheckParts buildParquetConversionCheck(const std::vector<Parque
         const std::string key = gentext::toLower(spec.typeKey);
         if (key != "numeric" && key != "date" && key != "datetime") continue;
         const std::string text = "CAST(" + sqlQuoteIdentifier(spec.name) + " AS VARCHAR)";
-        ConversionCheckColumn column{spec.name, text, castExprForParquetColumn(spec), std::nullopt, std::nullopt};
+        ConversionCheckColumn column{spec.name, text, castExprForParquetColumn(spec), std::nullopt, std::nullopt, std::nullopt};
         if (key == "numeric") {
             column.exactType = duckDbExactNumberType(clampImportDecimals(spec.decimals.value_or(2)));
             column.exactExpr = "TRY_CAST(" + text + " AS " + *column.exactType + ")";

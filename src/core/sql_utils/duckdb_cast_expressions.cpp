@@ -208,7 +208,8 @@ std::string duckDbWrittenNumberMayBeRoundedExpr(const std::string& column, int d
 
 std::string duckDbWrittenNumberShapeExpr(const std::string& column, bool decimalComma) {
     // Spaces (also no-break and thin ones, as thousands separators) and currency signs go first.
-    const std::string bare = "regexp_replace(" + column + ", '[" + kWrittenNumberDroppedSigns + "]', '', 'g')";
+    // A dollar's country letters go with it ("R$ 1.234,56").
+    const std::string bare = "regexp_replace(" + column + ", '[A-Z]{1,3}\\$|[" + kWrittenNumberDroppedSigns + "]', '', 'g')";
     const std::string group = decimalComma ? "." : ",";
     const std::string point = decimalComma ? "," : "\\.";
     // o: "(", s: sign, n: the whole part, f: the decimal part, x: exponent, t: trailing minus, c: ")".

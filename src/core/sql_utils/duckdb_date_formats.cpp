@@ -401,6 +401,23 @@ std::optional<IsoDateTimeFields> readIso8601(std::string_view text) {
     return carryFields(year, month, day, hour, minute, second, fractionMicros(m->group(7)), offsetMinutes);
 }
 
+std::optional<int> isoDateTimeOffsetMinutes(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.size() < 11) return std::nullopt;
+    if (text.back() == 'Z' || text.back() == 'z') return 0;
+    // The sign after the time: digits (and one colon) from it to the end, past the date's dashes.
+    const std::size_t sign = text.find_last_of("+-");
+    if (sign == std::string_view::npos || sign < 11 || text.find_first_of("T ") > sign) return std::nullopt;
+    std::string digits;
+    for (std::size_t i = sign + 1; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') digits += text[i];
+        else if (text[i] != ':' || i != sign + 3) return std::nullopt;
+    }
+    if (digits.size() != 2 && digits.size() != 4) return std::nullopt;
+    const int minutes = std::stoi(digits.substr(0, 2)) * 60 + (digits.size() == 4 ? std::stoi(digits.substr(2)) : 0);
+    return text[sign] == '-' ? -minutes : minutes;
+}
+
 IsoDateTimeFields dateTimeFieldsFromEpochMicros(long long micros) { return carryFields(1970, 1, 1, 0, 0, 0, micros, 0); }
 
 std::optional<double> parseFloatingPointText(std::string_view text) {
@@ -525,6 +542,14 @@ bool textSampleMatchesDateFormat(std::string_view sample, TextDateFormat format)
             return matchCompactYmd(text, compactOrder(format));
         case TextDateFormat::dMonYy:
             return readDayMonthNameYear(text).has_value();
+        case TextDateFormat::usMdySlash:
+        case TextDateFormat::usMdySlash2:
+        case TextDateFormat::euDmySlash: {
+            // The year's width tells the layouts apart: "2/20/19" is no year 19 of a four-digit layout.
+            const std::size_t yearDigits = text.size() - text.rfind('/') - 1;
+            if ((format == TextDateFormat::usMdySlash2) != (yearDigits == 2)) return false;
+            return readSeparated(text, *separatedLayout(format)).has_value();
+        }
         default:
             return readSeparated(text, *separatedLayout(format)).has_value();
     }

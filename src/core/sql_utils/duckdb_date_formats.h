@@ -93,6 +93,9 @@ struct IsoDateTimeFields {
 // and day (dashes optional), then optionally " " or "T", hour, minutes, seconds, a fraction and
 // a zone. Out-of-range fields carry into the next unit. None when the text does not match.
 std::optional<IsoDateTimeFields> readIso8601(std::string_view text);
+// The offset from UTC in minutes that ends an ISO date-time ("+05:30", "-0800", "+01"; "Z" is 0),
+// which readIso8601 applies to give the instant in UTC; none for a text without one.
+std::optional<int> isoDateTimeOffsetMinutes(std::string_view text);
 
 // The fields of the zone-less date-time `micros` microseconds after 1970-01-01 00:00 (negative
 // counts back), with no daylight-saving gap or fold.

@@ -19,6 +19,13 @@ std::string withoutMarks(std::string_view text) {
             ++i;
             continue;
         }
+        // A dollar's country letters go with it ("R$ 1.234,56", "US$ 5").
+        std::size_t letters = 0;
+        while (letters < 3 && i + letters < text.size() && text[i + letters] >= 'A' && text[i + letters] <= 'Z') ++letters;
+        if (letters > 0 && i + letters < text.size() && text[i + letters] == '$') {
+            i += letters + 1;
+            continue;
+        }
         bool dropped = false;
         for (std::string_view mark : kDroppedMarks) {
             if (text.substr(i, mark.size()) == mark) {

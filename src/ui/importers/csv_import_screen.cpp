@@ -208,7 +208,7 @@ QWidget* CsvImportScreen::buildRightPane() {
 
 void CsvImportScreen::pickFile() {
     if (loading_) return;
-    openImportFileChooser(this, "Select CSV file", "CSV files (*.csv *.txt)", "csvFileChooser",
+    openImportFileChooser(this, "Select CSV file", "CSV files (*.csv *.tsv *.tab *.txt)", "csvFileChooser",
                           [this](const std::string& path) { loadPath(path); });
 }
 
@@ -395,9 +395,12 @@ void CsvImportScreen::refreshPreview() {
             if (model_.isRenamed(i)) column.subtitle = "from \u201c" + q(headers[i]) + "\u201d";
             column.typeLabels = labels;
             column.typeIndex = static_cast<int>(std::find(types.begin(), types.end(), chosen) - types.begin());
-            if (chosen == CsvPreviewColumnType::automatic)
+            if (chosen == CsvPreviewColumnType::automatic) {
                 column.resolvedNote = "\u2192 " + q(csvPreviewColumnTypeLabel(resolved));
-            column.width = resolved == CsvPreviewColumnType::dateTime ? 200 : 124;
+                const std::string why = model_.guessReason(i);
+                if (!why.empty()) column.resolvedNote += ": " + q(why);
+            }
+            column.width = resolved == CsvPreviewColumnType::dateTime || !model_.guessReason(i).empty() ? 200 : 124;
             if (resolved == CsvPreviewColumnType::numeric) {
                 column.mostDecimals = kMostCsvDecimals;
                 column.markLabels = {"Point (.)", "Comma (,)"};

@@ -166,7 +166,9 @@ public:
             typeLabels_ = column.typeLabels;
         }
         type_->setCurrentIndex(column.typeIndex);
-        note_->setText(column.resolvedNote);
+        // A note that says why the guess fell as it did may be longer than the column: the whole in its tip.
+        note_->setText(note_->fontMetrics().elidedText(column.resolvedNote, Qt::ElideRight, column.width - 12));
+        note_->setToolTip(column.resolvedNote);
         note_->setVisible(!column.resolvedNote.isEmpty());
         if (kind_ != column.setting || mostDecimals_ != column.mostDecimals) {
             setting_->clear();
@@ -241,7 +243,7 @@ private:
 public:
     QComboBox* setting() const { return kind_ == ImportPreviewColumn::Setting::none ? nullptr : setting_; }
     QComboBox* mark() const { return mark_->isVisibleTo(this) ? mark_ : nullptr; }
-    QString note() const { return note_->isVisibleTo(this) ? note_->text() : QString(); }
+    QString note() const { return note_->isVisibleTo(this) ? note_->toolTip() : QString(); }
 
 private:
     static QStringList settingLabels(ImportPreviewColumn::Setting setting, int mostDecimals) {

@@ -223,8 +223,13 @@ void ImportWizardPage::runDirectImportJob(DirectImport job) {
 
 // The table is there already; staying open lets the user change a type and import again over it.
 void ImportWizardPage::askAboutConversionLosses(const QString& summary) {
-    askConversionQuestion(summary, "The table was imported, but some of the file's values are not in it.",
-                          "Keep the table", [this] { accept(); });
+    // A report that counts no loss only says how values are held (date-times kept as UTC,
+    // records without a member).
+    const bool lost = summary.contains(" did not convert:");
+    askConversionQuestion(summary,
+                          lost ? "The table was imported, but some of the file's values are not in it."
+                               : "The table was imported with every value; some are held as said here.",
+                          "Keep the table", [this] { accept(); }, lost);
 }
 
 void ImportWizardPage::askBeforeConversionLosses(const QString& summary, std::function<void()> proceed) {
@@ -233,8 +238,10 @@ void ImportWizardPage::askBeforeConversionLosses(const QString& summary, std::fu
 }
 
 void ImportWizardPage::askConversionQuestion(const QString& summary, const QString& lead, const QString& keepLabel,
-                                             std::function<void()> keep) {
-    auto* box = new QMessageBox(QMessageBox::Warning, "Some values did not convert", lead, QMessageBox::NoButton, this);
+                                             std::function<void()> keep, bool lost) {
+    auto* box = new QMessageBox(lost ? QMessageBox::Warning : QMessageBox::Information,
+                                lost ? "Some values did not convert" : "How the values are held", lead,
+                                QMessageBox::NoButton, this);
     box->setObjectName(frame_.prefix + "ConversionCheck");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(summary);

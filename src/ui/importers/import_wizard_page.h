@@ -96,7 +96,7 @@ protected:
 
 private:
     void askConversionQuestion(const QString& summary, const QString& lead, const QString& keepLabel,
-                               std::function<void()> keep);
+                               std::function<void()> keep, bool lost = true);
 
     Frame frame_;
     QLabel* title_;

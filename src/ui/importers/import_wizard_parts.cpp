@@ -463,6 +463,12 @@ void ImportColumnsPane::showSheetColumns(const ExcelImportColumnModel& model, in
     });
 }
 
+bool ImportColumnsPane::anyUtcOffset(const std::vector<std::vector<std::string>>& rows, std::size_t i) {
+    return std::any_of(rows.begin(), rows.end(), [i](const std::vector<std::string>& row) {
+        return i < row.size() && isoDateTimeOffsetMinutes(config_text::trim(row[i])).value_or(0) != 0;
+    });
+}
+
 void ImportColumnsPane::showCounts(std::size_t rows, std::size_t columns) {
     counts_->setText(importPreviewCounts(rows, columns));
     area_->showState(false, columns > 0);

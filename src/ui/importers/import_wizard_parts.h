@@ -259,6 +259,9 @@ public:
                 // A number of many decimals is shown whole, not cut.
                 if (model.columnType(i) == ImportColumnKind::numeric && model.resolvedDecimals(i) > kMostNarrowDecimals)
                     column.width = std::max(column.width, 260);
+                // The table holds the instants in UTC, so its clock times differ from the text's.
+                if (model.columnType(i) == ImportColumnKind::dateTime && anyUtcOffset(rows, i))
+                    column.resolvedNote = "Stored as UTC: the date-times carry offsets";
                 if (more) more(i, column);
             },
             std::move(stored.lost));
@@ -266,6 +269,8 @@ public:
 
 private:
     void showCounts(std::size_t rows, std::size_t columns);
+    // Whether a cell of column i is a date-time written with an offset from UTC other than 0.
+    static bool anyUtcOffset(const std::vector<std::vector<std::string>>& rows, std::size_t i);
     static QStringList columnTypeLabels();
 
     QLineEdit* tableName_;

@@ -89,7 +89,7 @@ QWidget* JsonImportScreen::buildRightPane() {
 
 void JsonImportScreen::pickFile() {
     if (loading_) return;
-    openImportFileChooser(this, "Select JSON file", "JSON files (*.json)", "jsonFileChooser",
+    openImportFileChooser(this, "Select JSON file", "JSON files (*.json *.ndjson *.jsonl)", "jsonFileChooser",
                           [this](const std::string& path) { loadPath(path); });
 }
 

@@ -57,11 +57,32 @@ TEST(CsvImportPreview, ColumnTypeFollowsTheMajorityOfItsValues) {
         {"short dates", {"1/31/2024", "2/1/2024", "12/5/2023"}, Type::date},
         {"blanks are not counted", {"", " ", "5", "", "7"}, Type::numeric},
         {"nothing but blanks", {"", "  "}, Type::stringType},
+        {"currency amounts with one text", {"\u00A3512", "\"\u00A323,705\"", "TBC", "\u00A37", "\u00A37.50"}, Type::numeric},
+        {"codes with a leading zero among numbers", {"01", "02", "19", "56", "31"}, Type::stringType},
+        {"two-digit-year dates", {"2/20/19", "2/8/15", "12/31/99"}, Type::date},
     };
     for (const auto& c : cases) {
         auto model = modelOf(column("V", c.values));
         EXPECT_EQ(model.resolvedColumnType(0), c.expected) << c.what;
     }
+}
+
+// A guess that falls to String though values read otherwise says why; a record wider than the
+// first line gets columns of its own, so no value is left out of the grid.
+TEST(CsvImportPreview, TheGuessSaysWhyAndNoValueIsLeftOutOfTheGrid) {
+    auto model = modelOf(column("V", {"01", "10", "56"}));
+    EXPECT_EQ(model.guessReason(0), "leading zero in \u201C01\u201D");
+    model = modelOf(column("V", {"12", "n/a", "x", "7"}));
+    EXPECT_EQ(model.resolvedColumnType(0), Type::stringType);
+    EXPECT_EQ(model.guessReason(0), "\u201Cn/a\u201D is no number (2 of 4)");
+    model.onColumnTypeChanged(0, Type::stringType);
+    EXPECT_EQ(model.guessReason(0), "");
+    EXPECT_EQ(modelOf(column("V", {"12", "7"})).guessReason(0), "");
+    EXPECT_EQ(modelOf(column("V", {"2/20/19"})).resolvedDateFormat(0), TextDateFormat::usMdySlash2);
+
+    model = modelOf({"id,name", "1,x", "2,y,hello world", "3"});
+    EXPECT_EQ(model.headers(), (std::vector<std::string>{"id", "name", "Column 3"}));
+    EXPECT_EQ(model.previewDataRows()[1].back(), "hello world");
 }
 
 TEST(CsvImportPreview, BlankHeadersAreNumberedAndColumnsKeepTheirPositions) {

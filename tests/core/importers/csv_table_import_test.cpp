@@ -544,6 +544,8 @@ TEST_F(CsvTableImportTest, AmountsAsPeopleWriteThemKeepTheirExactValue) {
           {"-0,01", "-0.01"},
           {"1.234,5 \u20ac", "1234.50"},
           {"(1.234,56)", "-1234.56"},
+          {"R$ 1.234,56", "1234.56"},
+          {"US$-7,5", "-7.50"},
           {"7", "7.00"},
           {"1,234.5", nullptr},
           {"12.34", nullptr}}},
@@ -683,6 +685,9 @@ TEST_F(CsvTableImportTest, TheWholeFileCheckNamesTheLossAndProposesTheChoiceThat
     std::string textValues;
     for (int r = 1; r <= 4000; ++r) textValues += (r == 2500 ? std::string("n/a") : std::to_string(r * 7)) + "\n";
     std::string dates = "Id,Posted\n" + lowDayRows(3000, {{2600, "25/01/2024"}});
+    std::string pounds = "Id,Amount\n";
+    for (int r = 1; r <= 300; ++r)
+        pounds += std::to_string(r) + "," + (r == 170 ? std::string("TBC") : r % 2 ? "\"\u00A323,705\"" : "\u00A3512") + "\n";
     const std::vector<Case> cases = {
         {"a rounded amount and a third decimal far past the rows read", rounded, 0, noChoice, 2, 3000, "12.5",
          Kind::decimals, 3, "", roundedValues},
@@ -691,6 +696,10 @@ TEST_F(CsvTableImportTest, TheWholeFileCheckNamesTheLossAndProposesTheChoiceThat
         {"a day past 12 in dates chosen month first", dates, 0,
          [](CsvImportPreviewModel& model) { model.onDateFormatChanged(1, TextDateFormat(TextDateFormat::usMdySlash)); }, 1, 2600,
          "25/01/2024", Kind::dateFormat, 0, "DD/MM/YYYY", ""},
+        // The amounts keep their type: the one text among them is named before anything is made.
+        {"one text among currency amounts", pounds, 0, noChoice, 1, 170, "TBC", Kind::text, 0, "", ""},
+        {"digits past eighteen decimals", "Id,Rate\n1,0.5\n2,0.0024924282915890217\n3,-1.25\n", 0, noChoice, 1, 2,
+         "0.0024924282915890217", Kind::text, 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -793,6 +802,11 @@ TEST_F(CsvTableImportTest, ADigitCutPastTwelveDecimalsIsCounted) {
               "2 values did not convert:\nRate: 2 were rounded (row 1 \"1.0000000000000001\", row 4 \"-7.1234567890123\")");
     EXPECT_EQ(rowsOf("SELECT CAST(Rate AS VARCHAR) FROM main.fast ORDER BY rowid"),
               "1.000000000000\n0.500000000000\n2.500000000000\n-7.123456789012\n");
+    // Past the widest decimal's eighteen the exact reading rounds as the cast does: the text tells.
+    import = typedImport("Id,Rate\n1,0.0024924282915890217\n2,0.5\n", 0, {{0, T::stringType}, {1, T::numeric}});
+    for (CsvColumnImportSpec& spec : import.columns) spec.decimals = 18;
+    EXPECT_EQ(conversionCheckSummary(runCsvTableImport(manager_, import)),
+              "1 value did not convert:\nRate: 1 was rounded (row 1 \"0.0024924282915890217\")");
 }
 
 TEST_F(CsvTableImportTest, DecimalsBeyondEightAreKeptAsTheFileWritesThem) {
@@ -841,7 +855,9 @@ std::string pythonCsvRows(const std::string& path, const std::string& encoding, 
 
 // The wizard's layout guess and proposals over small files, then the import they make: every
 // record is Python's reading of the file. Each fault a row: a one-column Latin-1 file of codes
-// without a header, and date-times written DD-MM-YYYY HH:mm:ss. Run twice, the file changed.
+// without a header, date-times written DD-MM-YYYY HH:mm:ss, a headerless bank export whose
+// dates have two-digit years, and codes with leading zeros among plain numbers. Run twice, the
+// file changed.
 TEST_F(CsvTableImportTest, TheGuessedLayoutImportsEveryRecordAsTheFileHoldsIt) {
     struct Case {
         const char* what;
@@ -860,6 +876,18 @@ TEST_F(CsvTableImportTest, TheGuessedLayoutImportsEveryRecordAsTheFileHoldsIt) {
          {"Id;Stamp\n1;31-01-2024 10:15:30\n2;01-02-2024 23:59:59\n", "Id;Stamp\n7;29-02-2024 00:00:01\n8;13-12-2023 08:05:00\n"},
          "utf-8", true, CsvPreviewColumnType::dateTime, "DD-MM-YYYY HH:mm:ss",
          "SELECT Id, strftime(Stamp, '%d-%m-%Y %H:%M:%S') FROM fast ORDER BY rowid"},
+        {"a headerless export of two-digit-year dates and amounts",
+         {"6/12/15,Transfer from Checking,Account Transfer,1000.50,debit,Checking\n"
+          "6/12/15,Transfer from Savings,Account Transfer,1500.25,debit,Savings\n"
+          "6/13/15,Transfer to Savings,Account Transfer,2000.75,credit,Savings\n",
+          "2/20/19,Shell,Fuel,-63.89,debit,Checking\n1/5/19,Steam,Games,-25.10,debit,Card\n"},
+         "utf-8", false, CsvPreviewColumnType::stringType, "",
+         // The year back as the file writes it, only from a date of this century.
+         "SELECT strftime(\"Column 1\", '%-m/%-d/') || CAST(year(\"Column 1\") - 2000 AS VARCHAR), \"Column 2\", "
+         "\"Column 3\", \"Column 4\", \"Column 5\", \"Column 6\" FROM fast ORDER BY rowid"},
+        {"codes with leading zeros among plain numbers",
+         {"Name,Code\nAlabama,01\nAlaska,02\nIowa,19\nWyoming,56\n", "Town,Code\nAgli\xC3\xA8,094001\nBra,104\n"},
+         "utf-8", true, CsvPreviewColumnType::stringType, "", "SELECT * FROM fast ORDER BY rowid"},
     };
     for (const Case& c : cases) {
         for (const std::string& content : c.contents) {

@@ -428,6 +428,31 @@ TEST_F(CsvTextImportTest, UtfEightChosenForOtherBytesIsShownAndRefused) {
         manager_, {{{"Name", "string", std::nullopt, std::nullopt, 0, 1, false}}, {}, ",", path, 0, "U", true, 1,
                    {TextEncoding::utf8, '"'}}));
     EXPECT_EQ(rowsOf("SELECT count(*) FROM information_schema.tables WHERE table_name = 'U'"), "0\n");
+
+    // Such bytes in the header only: the reader skips that line, so the names would arrive changed.
+    writeFile(path, "Empf\xE4nger;W\xE4hrung;Betrag\nAnn;EUR;5\n");
+    CsvImportPreviewModel model;
+    model.setSeparator(CsvSeparator::semicolon);
+    model.setRawLines(readCsvFileHead(path, 10, {TextEncoding::utf8, '"'}).lines);
+    ASSERT_EQ(model.headers().front(), "Empf\uFFFDnger");
+    try {
+        runCsvTableImport(manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), ";", path, 0, "U", true,
+                                     model.headers().size(), {TextEncoding::utf8, '"'}});
+        ADD_FAILURE() << "imported";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "2 column names hold bytes that are not UTF-8, shown as \uFFFD (\"Empf\uFFFDnger\", \"W\uFFFDhrung\"): "
+                  "nothing was imported. Choose the file's encoding.");
+    }
+    EXPECT_EQ(rowsOf("SELECT count(*) FROM information_schema.tables WHERE table_name = 'U'"), "0\n");
+    // Read in its own encoding the same file imports its names as written.
+    model.setRawLines(readCsvFileHead(path, 10, {TextEncoding::windows1252, '"'}).lines);
+    EXPECT_TRUE(runCsvTableImport(manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), ";", path, 0,
+                                             "U", true, model.headers().size(), {TextEncoding::windows1252, '"'}})
+                    .empty());
+    EXPECT_EQ(rowsOf("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns "
+                     "WHERE table_name = 'U'"),
+              "Empf\u00E4nger,W\u00E4hrung,Betrag\n");
 }
 
 // The Import Data task keeps the chosen encoding and quote in its inputData, reads them back, and
@@ -494,6 +519,8 @@ TEST(CsvSeparatorProposal, TheSeparatorThatSplitsTheLinesEvenly) {
         {"one column whose few lines hold a semicolon", {"Code", "A-1", ";", "B;2", "C,3"}, 0, CsvSeparator::tab},
         {"no lines", {}, 0, std::nullopt},
         {"a tie goes to the comma", {"a,b;c"}, 0, CsvSeparator::comma},
+        {"a ragged export holds no semicolon", {"id,name", "1,hello world,extra", "2,x", "3,y,z,w", "4,v"}, 0,
+         CsvSeparator::comma},
         {"unquoted decimal commas in a semicolon file", {"1;\u00a3" "23,705;x", "2;4,50;y"}, 0, CsvSeparator::semicolon},
     };
     for (const Case& c : cases) EXPECT_EQ(detectCsvSeparator(c.lines, c.skip), c.expected) << c.what;
@@ -524,6 +551,14 @@ TEST(CsvLayoutGuess, TitleLinesAndAFirstRecordThatIsData) {
         {"lines the user ignores stay ignored", {"junk", "more, junk, here", "Id,Amount", "1,2"}, 2,
          CsvSeparator::comma, 2, true},
         {"one column", {"Amount", "12", "13"}, 0, CsvSeparator::comma, 0, true},
+        {"a headerless export: a date, an amount, a word that recurs",
+         {"6/12/15,Transfer,1000.50,debit,Checking", "6/12/15,Transfer back,1500.25,debit,Savings",
+          "6/13/15,Transfer on,2000.75,credit,Savings"},
+         0, CsvSeparator::comma, 0, false},
+        {"one column of words, the first recurring", {"Gen\xC3\xA8ve", "Z\xC3\xBCrich", "Gen\xC3\xA8ve", "Bern"}, 0,
+         CsvSeparator::comma, 0, false},
+        {"a header of words over words is kept", {"City,Country", "Bern,Switzerland", "Lyon,France"}, 0,
+         CsvSeparator::comma, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

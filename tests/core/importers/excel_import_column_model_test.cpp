@@ -43,6 +43,15 @@ TEST(ExcelImportColumnModel, ProposesTypesFormatsAndDecimalsFromTheRows) {
     EXPECT_EQ(model.resolvedColumnNames().front(), "Column_1");
 }
 
+// A sheet's (a Google sheet's) amounts written as text are numbers where every one reads; codes
+// with a leading zero stay text.
+TEST(ExcelImportColumnModel, WrittenAmountsAreNumbersAndZeroPaddedCodesText) {
+    Model model = excelModelOf({{"Refund", "Code"}, {"(45.25)", "01"}, {"$1,200.50", "094001"}, {"(3.10)", "7"}});
+    EXPECT_EQ(model.columnType(0), ExcelType::numeric);
+    EXPECT_EQ(model.resolvedDecimals(0), 2);
+    EXPECT_EQ(model.columnType(1), ExcelType::stringType);
+}
+
 // Dates among words are proposed as text; a column the user sets to Date by hand gets the format
 // its own dates are written in, so the import reads them as the preview shows them.
 TEST(ExcelImportColumnModel, ADateColumnSetByHandReadsItsOwnDates) {

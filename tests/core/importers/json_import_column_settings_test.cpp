@@ -49,6 +49,18 @@ TEST(JsonImportColumnSettings, ProposesAndKeepsWhatTheUserChose) {
     EXPECT_FALSE(s.tryBuildConfig("/d/a.json", {}, "T").has_value());
 }
 
+// Amounts written as text are numbers where every one reads so; codes with a leading zero stay text.
+TEST(JsonImportColumnSettings, WrittenAmountsAreNumbersAndZeroPaddedCodesText) {
+    auto s = settingsOf({"amount", "state", "code", "mixed"}, {{"(45.00)", "01", "094001", "(45.00)"},
+                                                                 {"$1,200.50", "19", "104", "TBC"},
+                                                                 {"R$ 1.234", "56", "2", "12"}});
+    EXPECT_EQ(s.columnType(0), JsonType::numeric);
+    EXPECT_EQ(s.resolvedDecimals(0), 2);
+    EXPECT_EQ(s.columnType(1), JsonType::stringType);
+    EXPECT_EQ(s.columnType(2), JsonType::stringType);
+    EXPECT_EQ(s.columnType(3), JsonType::stringType);
+}
+
 TEST(JsonImportColumnSettings, SavedConfigurationAndTheConfigurationBuilt) {
     JsonImportConfig saved = JsonImportConfig::fromJsonString(
         R"({"filePath":"/d/o.json","recordsPath":["data"],"tableName":"Orders","columnNames":["id","stamp","total"],)"

@@ -40,6 +40,16 @@ TEST(JsonTabularParser, CandidatesColumnsAndCells) {
     EXPECT_EQ(result.dataPaths[0].label, "$.data");
     EXPECT_EQ(result.selectedLabel, "$.data");
     EXPECT_EQ(describe(result), "x.y,x.z,|1.0;[1,2];|");
+    // Without a choice the longest array of objects holds the records: not a GeoJSON's bounding
+    // box, nor a pair of links before the results.
+    for (const auto& [document, label] : std::vector<std::pair<std::string, std::string>>{
+             {R"({"type": "FeatureCollection", "bbox": [1, 2, 3, 4, 5, 6], "features": [{"id": 1}, {"id": 2}]})",
+              "$.features"},
+             {R"({"a": {"links": [{"href": "x"}, {"href": "y"}]}, "results": [{"id": 1}, {"id": 2}, {"id": 3}]})",
+              "$.results"},
+             {R"({"b": [3, 4, 5], "a": [[1], [2]]})", "$.a"}}) {
+        EXPECT_EQ(JsonTabularParser::parseDocument(document, {}).selectedLabel, label) << document;
+    }
     result = JsonTabularParser::parseDocument(R"({"meta": {"items": [1]}, "data": [{"x": 1}]})", {"meta", "items"});
     EXPECT_EQ(describe(result), "value,|1;|");
     EXPECT_EQ(describe(JsonTabularParser::parseDocument(R"([[1, 2], [3], "z"])", {})), "Column_1,Column_2,|1;2;|3;;|");
@@ -182,6 +192,25 @@ TEST_F(JsonImport, ProposalsImportEveryValueAsTheDocumentHoldsIt) {
     JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, forced, "json_import", true, std::nullopt, &check);
     EXPECT_EQ(rows("SELECT * FROM d ORDER BY rowid"), "NULL\n2024-01-31\n");
     EXPECT_EQ(conversionCheckSummary(check), "1 value did not convert:\nbooked: 1 became empty (row 1 \"2024-13-01\")");
+
+    // Date-times with offsets keep their instant, in UTC as Python reads them, and the import says so.
+    writeFile(dir_ / "t.json", R"({"data": [{"at": "2024-01-05T09:15:00+05:30"}, {"at": "2024-01-05T10:00:00Z"},)"
+                               R"( {"at": "2024-12-31T23:30:00-08:00"}]})");
+    JsonImportColumnSettings stamps;
+    stamps.setPreview({"at"}, {{"2024-01-05T09:15:00+05:30"}, {"2024-01-05T10:00:00Z"}, {"2024-12-31T23:30:00-08:00"}});
+    ASSERT_EQ(stamps.columnType(0), ImportColumnKind::dateTime);
+    const auto utc = stamps.tryBuildConfig((dir_ / "t.json").string(), {"data"}, "t");
+    ASSERT_TRUE(utc);
+    check = {};
+    JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *utc, "json_import", true, std::nullopt, &check);
+    EXPECT_EQ(conversionCheckSummary(check),
+              "at: 2 date-times written with an offset from UTC stored as UTC (row 1 \"2024-01-05T09:15:00+05:30\")");
+    EXPECT_EQ(check.total(), 0);
+    EXPECT_EQ(rows("SELECT strftime(\"at\", '%Y-%m-%d %H:%M:%S') FROM t ORDER BY rowid"),
+              testing::pythonOutput("import json, sys, datetime\nfor r in json.load(open(sys.argv[1]))[\"data\"]: "
+                                    "print(datetime.datetime.fromisoformat(r[\"at\"].replace(\"Z\", \"+00:00\"))"
+                                    ".astimezone(datetime.timezone.utc).strftime(\"%Y-%m-%d %H:%M:%S\"))",
+                                    {(dir_ / "t.json").string()}));
 }
 
 TEST_F(JsonImport, Latin1FileImportsAsItPreviews) {
@@ -190,6 +219,50 @@ TEST_F(JsonImport, Latin1FileImportsAsItPreviews) {
     c.columnTypes = {"numeric", "string", "ignore", "ignore"};  // keys the file does not hold
     EXPECT_EQ(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, c), 1);
     EXPECT_EQ(rows("SELECT \"customer_name\" FROM orders"), "Jos\xC3\xA9\n");
+}
+
+// JSON lines, records on one line or several, are read as the array of their records: the
+// preview's and the import's rows are Python's reading of the values one after another.
+TEST_F(JsonImport, JsonLinesAreReadAsTheirRecords) {
+    const std::string text = "{\"a\": 2, \"b\": \"x\"}\n{\"b\": \"caf\u00e9 {\\\"q\\\"}\",\n  \"d\": [1,\n 2]}\n\n"
+                             "{\"a\": 4,\n \"b\": \"]\"}\n";
+    writeFile(dir_ / "r.ndjson", text);
+    const auto parsed = JsonTabularParser::parseDocument(readJsonFileText((dir_ / "r.ndjson").string()), {});
+    ASSERT_FALSE(parsed.hasError()) << *parsed.error;
+    EXPECT_EQ(parsed.selectedLabel, "$ (root)");
+    EXPECT_EQ(parsed.columns, (std::vector<std::string>{"a", "b", "d"}));
+    JsonImportColumnSettings settings;
+    settings.setPreview(parsed.columns, [&] {
+        std::vector<std::vector<std::string>> preview;
+        for (const auto& row : parsed.rows) {
+            preview.emplace_back();
+            for (const auto& cell : row) preview.back().push_back(cell.second);
+        }
+        return preview;
+    }());
+    auto lines = settings.tryBuildConfig((dir_ / "r.ndjson").string(), {}, "r");
+    ASSERT_TRUE(lines);
+    lines->columnTypes = {"string", "string", "string"};
+    ConversionCheck check;
+    EXPECT_EQ(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *lines, "json_import", true, std::nullopt, &check), 3);
+    // The records that lack a member are said: their empty cells lost nothing.
+    EXPECT_EQ(conversionCheckSummary(check), "a: 1 record has no such member (left empty)\n"
+                                             "d: 2 records have no such member (left empty)");
+    EXPECT_EQ(check.total(), 0);
+    EXPECT_EQ(rows("SELECT * FROM r ORDER BY rowid"),
+              testing::pythonOutput("import json, sys\ntext = open(sys.argv[1], encoding=\"utf-8\").read()\n"
+                                    "decoder, at = json.JSONDecoder(), 0\n"
+                                    "while text[at:].strip():\n"
+                                    "    at += len(text[at:]) - len(text[at:].lstrip())\n"
+                                    "    r, at = decoder.raw_decode(text, at)\n"
+                                    "    print(\"|\".join(\"NULL\" if r.get(k) is None else "
+                                    "json.dumps(r[k], separators=(\",\", \":\")) if isinstance(r[k], list) else str(r[k]) "
+                                    "for k in (\"a\", \"b\", \"d\")))",
+                                    {(dir_ / "r.ndjson").string()}));
+    // One value alone is no JSON lines text, nor is a value followed by anything but another.
+    EXPECT_FALSE(jsonLinesAsArrayText("{\"a\": 1}\n").has_value());
+    EXPECT_FALSE(jsonLinesAsArrayText("{\"a\": 1} 5").has_value());
+    EXPECT_TRUE(JsonTabularParser::parseDocument("{\"a\": 1} {\"a\": ", {}).hasError());
 }
 
 TEST_F(JsonImport, FailuresLeaveTheOldTable) {

@@ -72,8 +72,10 @@ TEST_F(ImportDataGeneratorTest, CsvStatements) {
          "high",
          "CREATE OR REPLACE TABLE main.\"2024 ledger\" AS\nSELECT\n  \"Amount\",\n  \"Id\",\n"
          "  CASE WHEN \"Amount\" IS NULL THEN CASE WHEN trim(\"fh_text_1\") <> '' THEN \"fh_text_1\" END WHEN " +
-             duckDbWrittenNumberMayBeRoundedExpr("\"fh_text_1\"", 2) + " AND (" + exactOfText + ") IS DISTINCT FROM "
-             "\"Amount\" AND (" + exactOfText + ") IS NOT NULL THEN \"fh_text_1\" END AS \"fh_lost_1\"\n"
+             duckDbWrittenNumberMayBeRoundedExpr("\"fh_text_1\"", 2) + " AND \"Amount\" IS NOT NULL AND ((" + exactOfText +
+             ") IS DISTINCT FROM \"Amount\" AND (" + exactOfText + ") IS NOT NULL OR (regexp_matches(\"fh_text_1\", "
+             "'\\.[0-9]{18}[0-9]*[1-9]') AND NOT regexp_matches(\"fh_text_1\", '[eE]'))) THEN \"fh_text_1\" END AS "
+             "\"fh_lost_1\"\n"
          "FROM (SELECT\n"
          "  " + duckDbStringColumnToDecimalExpr("\"Amount\"", 2) + " AS \"Amount\",\n"
          "  CAST(\"Id\" AS VARCHAR) AS \"Id\",\n  \"Amount\" AS \"fh_text_1\"\nFROM read_csv('" + csv_ +

@@ -305,6 +305,17 @@ const std::vector<CsvGuessCase>& csvGuessCases() {
          },
          "SELECT Konto, CAST(Betrag AS VARCHAR), CAST(Rate AS VARCHAR) FROM main.konten ORDER BY rowid",
          "A|1234.56|0.50\nB|12.00|1.25\nC|-0.01|3.00\n", "D|7.50|0.25\nA|1234.56|0.50\n"},
+        {"codes with leading zeros stay text and say why; two-digit years read MM/DD/YY",
+         "states", "State,Code,Since\nAlabama,01,2/20/19\nAlaska,02,2/8/15\nIowa,19,12/31/99\n",
+         "State,Code,Since\nWyoming,56,1/5/19\n",
+         [](CsvImportScreen*, ImportPreviewTable* preview) {
+             EXPECT_EQ(preview->headerNote(1), "\u2192 String: leading zero in \u201c01\u201d");
+             EXPECT_EQ(preview->cellText(0, 1), "01");
+             EXPECT_EQ(preview->settingPicker(2)->currentText(), "MM/DD/YY");
+             EXPECT_EQ(preview->cellText(0, 2), "2019-02-20");
+         },
+         "SELECT State, Code, CAST(Since AS VARCHAR) FROM main.states ORDER BY rowid",
+         "Alabama|01|2019-02-20\nAlaska|02|2015-02-08\nIowa|19|1999-12-31\n", "Wyoming|56|2019-01-05\n"},
         {"amounts with a pound sign and thousands are numbers",
          "prices", "Item;Price\nTea;\u00a3" "23,705\nCake;\u00a3" "1.25\nJam;\u00a3" "0.5\n",
          "Item;Price\nJam;\u00a3" "2\nTea;\u00a3" "23,705\n",

@@ -134,6 +134,8 @@ std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& l
     std::size_t bestWidth = 0;
     std::optional<CsvSeparator> leastSplitting;
     std::size_t leastSplit = 0;
+    std::optional<CsvSeparator> mostSplitting;
+    std::size_t mostSplit = 0;
     for (const auto& choice : csvSeparatorChoices()) {
         if (choice.separator == CsvSeparator::custom) continue;
         std::map<std::size_t, std::size_t> linesByWidth;
@@ -147,6 +149,12 @@ std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& l
                 ++linesByWidth[width];
                 ++split;
             }
+        }
+        // Rows of several widths split by one preset in most lines (a ragged export): that one,
+        // before one the file never holds.
+        if (2 * split > looked && split > mostSplit) {
+            mostSplitting = choice.separator;
+            mostSplit = split;
         }
         if (looked > 0 && (!leastSplitting || split < leastSplit)) {
             leastSplitting = choice.separator;
@@ -169,7 +177,8 @@ std::optional<CsvSeparator> detectCsvSeparator(const std::vector<std::string>& l
             best = choice.separator;
         }
     }
-    return best ? best : leastSplitting;
+    if (best) return best;
+    return mostSplitting ? mostSplitting : leastSplitting;
 }
 
 // ---- file, separator, lines to ignore
@@ -339,8 +348,12 @@ void CsvImportPreviewModel::syncColumnTypes() {
     reparse();
     columnNames_.clear();
     if (!parsedRows_.empty()) {
-        const auto& first = parsedRows_.front();
-        columnNames_ = csvWizardColumnNames(header_ ? first : std::vector<std::string>(first.size()));
+        // A record wider than the first line gets columns of its own: no value is left out unseen.
+        std::size_t width = 0;
+        for (const auto& row : parsedRows_) width = std::max(width, row.size());
+        std::vector<std::string> first = header_ ? parsedRows_.front() : std::vector<std::string>();
+        first.resize(width);
+        columnNames_ = csvWizardColumnNames(first);
     }
     const std::size_t n = columnNames_.size();
     if (n == 0) {
@@ -370,16 +383,44 @@ void CsvImportPreviewModel::resyncColumns() {
     syncNumericDecimals();
 }
 
-// Amounts with a currency sign or grouped thousands ("£23,705") are numbers too, where every
-// one reads with the column's decimal mark.
-CsvPreviewColumnType CsvImportPreviewModel::inferredType(std::size_t i) const {
+CsvPreviewColumnType CsvImportPreviewModel::inferredType(std::size_t i) const { return csvTypeGuess(i).type; }
+
+// The type that keeps every value where one does: a code with a leading zero ("01", "094001")
+// stays text, as a number would drop the zero. Amounts with a currency sign or grouped thousands
+// ("£23,705") are numbers too, where most read with the column's decimal mark: the few that do not
+// ("TBC") are named by the check of the whole file before anything is made.
+CsvImportPreviewModel::TypeGuess CsvImportPreviewModel::csvTypeGuess(std::size_t i) const {
     const std::vector<std::string> samples = columnSamples(i);
+    if (samples.empty()) return {CsvPreviewColumnType::stringType, {}};
+    const auto padded = std::find_if(samples.begin(), samples.end(), zeroPaddedCsvCode);
     const CsvPreviewColumnType kind = fromKind(inferImportColumnKind(samples));
-    if (kind != CsvPreviewColumnType::stringType || samples.empty()) return kind;
+    if (padded != samples.end() && (kind == CsvPreviewColumnType::numeric || kind == CsvPreviewColumnType::stringType)) {
+        const bool numbersElse = std::any_of(samples.begin(), samples.end(), [](const std::string& s) {
+            return !zeroPaddedCsvCode(s) && readWrittenNumber(s, false).has_value();
+        });
+        if (numbersElse || kind == CsvPreviewColumnType::numeric)
+            return {CsvPreviewColumnType::stringType, "leading zero in \u201c" + *padded + "\u201d"};
+        return {CsvPreviewColumnType::stringType, {}};
+    }
+    if (kind != CsvPreviewColumnType::stringType) return {kind, {}};
     const bool comma = columnDecimalComma(i);
-    const bool numbers = std::all_of(samples.begin(), samples.end(),
-                                     [comma](const std::string& s) { return readsAsCsvNumber(s, comma); });
-    return numbers ? CsvPreviewColumnType::numeric : kind;
+    std::size_t numbers = 0;
+    const std::string* other = nullptr;
+    for (const std::string& sample : samples) {
+        if (readsAsCsvNumber(sample, comma)) ++numbers;
+        else if (!other) other = &sample;
+    }
+    if (!other) return {CsvPreviewColumnType::numeric, {}};
+    if (10 * numbers >= 7 * samples.size()) return {CsvPreviewColumnType::numeric, {}};
+    if (numbers == 0) return {CsvPreviewColumnType::stringType, {}};
+    return {CsvPreviewColumnType::stringType, "\u201c" + *other + "\u201d is no number (" +
+                                                  std::to_string(samples.size() - numbers) + " of " +
+                                                  std::to_string(samples.size()) + ")"};
+}
+
+std::string CsvImportPreviewModel::guessReason(std::size_t i) const {
+    if (columnType(i) != CsvPreviewColumnType::automatic || i >= columnNames_.size()) return {};
+    return csvTypeGuess(i).reason;
 }
 
 // A column's numbers that read only with a decimal comma propose it, only with a point the point;

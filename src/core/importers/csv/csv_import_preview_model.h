@@ -109,6 +109,9 @@ public:
     TextDateTimeFormat resolvedDateTimeFormat(std::size_t i) const;
     int resolvedDecimals(std::size_t i) const;
     bool decimalsSetByUser(std::size_t i) const { return decimals_.isChosen(i); }
+    // Why column i was proposed as String though some of its values read otherwise ("leading zero
+    // in “01”", "“TBC” is no number (1 of 5)"); empty for a type the user chose or one the values show.
+    std::string guessReason(std::size_t i) const;
 
     // A date column whose format was proposed, not chosen, and whose samples read both day first
     // and month first: the two formats (day first, then month first), for the user to choose.
@@ -175,7 +178,12 @@ private:
     void syncNumericDecimals();
     void syncDecimalMarks();
     void resyncColumns();
+    struct TypeGuess {
+        CsvPreviewColumnType type;
+        std::string reason;
+    };
     CsvPreviewColumnType inferredType(std::size_t i) const;
+    TypeGuess csvTypeGuess(std::size_t i) const;
     void rememberValidDelimiter(const std::string& delimiter);
 
     std::vector<std::string> rawLines_;

@@ -1,5 +1,8 @@
 #include "core/importers/csv/csv_layout_guess.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "core/importers/import_column_choices.h"
 #include "core/sql_utils/written_number.h"
 #include "core/utils/config_text.h"
@@ -32,6 +35,14 @@ bool cellReadsAs(const std::string& cell, CsvPreviewColumnType type, bool decima
     return kind == csvColumnKind(type);
 }
 
+// Letters and spaces only: a word or a name, whose shape tells nothing of the values below.
+bool plainWord(const std::string& cell) {
+    return std::all_of(cell.begin(), cell.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte == ' ' || byte >= 0x80 || std::isalpha(byte);
+    });
+}
+
 bool firstRecordIsData(const CsvImportPreviewModel& model) {
     if (model.parsedRows().size() < 2) return false;
     const std::vector<std::string>& first = model.parsedRows().front();
@@ -41,8 +52,16 @@ bool firstRecordIsData(const CsvImportPreviewModel& model) {
         const std::string cell = config_text::trim(first[i]);
         if (cell.empty() || model.columnSamples(i).empty()) continue;
         if (type == CsvPreviewColumnType::stringType) {
+            const std::vector<std::string> below = model.columnSamples(i);
+            // A value that recurs below ("debit", "Account Transfer") is a record's, not a name.
+            if (std::find(below.begin(), below.end(), cell) != below.end()) {
+                ++data;
+                continue;
+            }
+            // Words of other lengths ("Checking" over "Savings") say nothing either way.
+            if (plainWord(cell)) continue;
             // A column of codes ("AB-12") under a first record of the same shape: a record.
-            const auto says = textColumnSaysFirstRowIsData(cell, model.columnSamples(i));
+            const auto says = textColumnSaysFirstRowIsData(cell, below);
             if (says == false) return false;
             if (says) ++data;
             continue;

@@ -16,7 +16,9 @@
 #include "core/records/db_value.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/sql_utils/sql_quoting.h"
+#include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_reader_file.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 
@@ -48,6 +50,31 @@ void refuseCsvLinesTheReaderDrops(const CsvReaderFile& file) {
             }
         }
     }
+}
+
+// The header read as UTF-8 from bytes that are not: the reader skips that line unchecked, so its
+// names would arrive holding U+FFFD where the file has other characters. Refused, naming them, as
+// a value of such bytes is.
+void refuseCsvHeaderNotInItsEncoding(const CsvTableImport& import) {
+    if (!import.header || import.shape.encoding != TextEncoding::utf8) return;
+    const std::size_t line = static_cast<std::size_t>(std::max(import.ignoreRows, 0));
+    CsvFileHead head;
+    try {
+        head = readCsvFileHead(import.path, line + 1, import.shape);
+    } catch (const std::exception&) {
+        return;  // the reader says what is wrong with the file
+    }
+    if (!head.invalidText || head.lines.size() <= line) return;
+    std::string names;
+    std::size_t count = 0;
+    for (const std::string& name : parseDelimitedCsvLine(head.lines[line], import.delimiter, import.shape.quote)) {
+        if (name.find("\uFFFD") == std::string::npos) continue;
+        names += std::string(count++ ? ", " : "") + "\"" + config_text::trim(name) + "\"";
+    }
+    if (count == 0) return;
+    throw std::runtime_error(std::to_string(count) + (count == 1 ? " column name holds" : " column names hold") +
+                             " bytes that are not UTF-8, shown as \uFFFD (" + names +
+                             "): nothing was imported. Choose the file's encoding.");
 }
 
 // DuckDB's reader could not type a cell: the one failure the text-cast statement does not share.
@@ -167,6 +194,7 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
                                   std::vector<CsvColumnContradiction>* contradictions) {
     const CsvReaderFile file = csvFileForReader(import.path, import.shape);
     refuseCsvLinesTheReaderDrops(file);
+    refuseCsvHeaderNotInItsEncoding(import);
     // The logged statements name the user's file: a replay converts it as it is then.
     const auto namingTheFile = [&](const std::string& sql) {
         return csvStatementNamingTheUsersFile(sql, import.path, file, import.shape);

@@ -205,6 +205,7 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& ma
             const int64_t decimals = answerCount(counts, at + 2);
             const int64_t integerDigits =
                 std::max(answerCount(counts, at + 3), wholeDigitsOfNumberText(dbValueText(counts.value(at + 4))));
+            found.rounded = unreadable == 0;
             if (unreadable == 0 && decimals <= kMostCsvDecimals && integerDigits + decimals <= csvDecimalDigits(decimals))
                 found.fix = {CsvColumnFix::Kind::decimals, static_cast<int>(decimals), {}};
         } else {
@@ -239,7 +240,7 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& ma
 }
 
 std::string csvContradictionSentence(const CsvColumnContradiction& c) {
-    const bool rounded = c.fix.kind == CsvColumnFix::Kind::decimals;
+    const bool rounded = c.rounded || c.fix.kind == CsvColumnFix::Kind::decimals;
     std::string sentence = c.column + ", row " + std::to_string(c.row) + ": \"" + c.text + "\" would be " +
                            (rounded ? "rounded" : "lost");
     if (c.lost > 1) sentence += " (" + std::to_string(c.lost) + " values)";

@@ -28,6 +28,7 @@ struct CsvColumnContradiction {
     int64_t row = 0;
     std::string text;
     CsvColumnFix fix;
+    bool rounded = false;  // every value reads as a number, some with more decimals than kept
 };
 
 

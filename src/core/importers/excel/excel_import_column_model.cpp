@@ -218,6 +218,11 @@ ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::siz
     if (kind != ColumnType::stringType && !keepsEvery(kind) && kind != ColumnType::numeric &&
         keepsEvery(ColumnType::numeric))
         kind = ColumnType::numeric;  // ids of eight digits that are no dates
+    // Amounts written as text ("(45.00)", "$1,200.50") are numbers where every one reads so; a
+    // code with a leading zero is not.
+    if (kind == ColumnType::stringType && !samples.empty() && proposedImportColumnKind(samples) == ColumnType::numeric &&
+        keepsEvery(ColumnType::numeric))
+        kind = ColumnType::numeric;
     previewKinds_[i] = kind;
     return keepsEvery(kind) ? kind : ColumnType::stringType;
 }

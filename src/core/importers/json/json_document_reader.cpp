@@ -374,10 +374,55 @@ private:
 
 }  // namespace
 
+std::optional<std::string> jsonLinesAsArrayText(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::string out = "[";
+    std::size_t values = 0;
+    std::size_t i = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+    for (;;) {
+        while (i < text.size() && blank(text[i])) ++i;
+        if (i == text.size()) break;
+        if (text[i] != '{' && text[i] != '[') return std::nullopt;
+        // One value, brackets counted outside strings; its own parse checks the rest.
+        const std::size_t start = i;
+        std::size_t depth = 0;
+        bool inString = false;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (inString) {
+                if (c == '\\') ++i;
+                else if (c == '"') inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                ++i;
+                break;
+            }
+        }
+        if (depth != 0) return std::nullopt;
+        out += (values++ ? ",\n" : "");
+        out.append(text.substr(start, i - start));
+    }
+    if (values < 2) return std::nullopt;
+    return out + "]";
+}
+
 Json readJsonDocument(const std::string& text) {
-    DocumentBuilder builder;
-    Json::sax_parse(text, &builder);
-    return std::move(builder.tree.root);
+    try {
+        DocumentBuilder builder;
+        Json::sax_parse(text, &builder);
+        return std::move(builder.tree.root);
+    } catch (const JsonSyntaxError&) {
+        // JSON lines: the array of its records.
+        const std::optional<std::string> lines = jsonLinesAsArrayText(text);
+        if (!lines) throw;
+        DocumentBuilder builder;
+        Json::sax_parse(*lines, &builder);
+        return std::move(builder.tree.root);
+    }
 }
 
 Json& JsonStreamRecord::decoded() {

@@ -24,7 +24,13 @@ inline constexpr std::size_t kMaxJsonNesting = 1000;
 // Decodes a JSON document keeping key order. A number that a binary double would change (an
 // integer beyond 64 bits, or more than 15 significant digits) is kept as the text written in the
 // document, so no digit is lost on its way to a table. Throws JsonSyntaxError.
+// JSON lines (".ndjson": objects or arrays one after another, each on one line or several) read
+// as the array of them.
 nlohmann::ordered_json readJsonDocument(const std::string& text);
+
+// The text of the array of a JSON lines text's values, when it holds two or more objects or
+// arrays one after another with nothing but blanks between; none otherwise.
+std::optional<std::string> jsonLinesAsArrayText(std::string_view text);
 
 // A key given twice in an object above the records: the stream cannot tell which value counts.
 class JsonRecordStreamRepeatedKey : public std::runtime_error {

@@ -74,6 +74,7 @@ public:
                 savedObjects_.insert(config_text::toLower(key.substr(0, dot)));
         }
         seen_.assign(keys_.size(), false);
+        absent_.assign(keys_.size(), 0);
         texts_.resize(columns_.size());
         nulls_.resize(columns_.size());
         cells_.resize(columns_.size());
@@ -102,6 +103,7 @@ public:
             for (std::size_t k = 0; k < keys_.size(); ++k) {
                 const Json* value = JsonTabularParser::valueAtSourceKey(record, keys_[k]);
                 seen_[k] = seen_[k] || value != nullptr;
+                if (!value) ++absent_[k];
                 JsonTabularParser::jsonValueToCellString(value, texts[k]);
                 nulls[k] = !value || value->is_null();
             }
@@ -126,7 +128,10 @@ public:
     // What a copy that filled other records has seen, for requireEveryKey and newKeys.
     void takeSeen(const RecordCells& copy) {
         anyObject_ = anyObject_ || copy.anyObject_;
-        for (std::size_t k = 0; k < seen_.size(); ++k) seen_[k] = seen_[k] || copy.seen_[k];
+        for (std::size_t k = 0; k < seen_.size(); ++k) {
+            seen_[k] = seen_[k] || copy.seen_[k];
+            absent_[k] += copy.absent_[k];
+        }
         for (const std::string& key : copy.newKeys_) noteNewKey(key);
     }
     const std::vector<std::string_view>& cells() const { return cells_; }
@@ -145,6 +150,22 @@ public:
     // The keys with a value the records hold that the wizard did not see: read past, and told
     // (none for a configuration that lists only what it reads).
     const std::vector<std::string>& newKeys() const { return newKeys_; }
+
+    // The records without a member for a column are said beside what the casts lost: their
+    // cells are empty though no value was lost.
+    void noteAbsentMembers(ConversionCheck& check) const {
+        for (std::size_t k = 0; k < absent_.size(); ++k) {
+            if (absent_[k] == 0) continue;
+            auto found = std::find_if(check.columns.begin(), check.columns.end(),
+                                      [&](const ColumnConversionLoss& loss) { return loss.column == columns_[k].name; });
+            if (found == check.columns.end()) {
+                ColumnConversionLoss loss;
+                loss.column = columns_[k].name;
+                found = check.columns.insert(check.columns.end(), std::move(loss));
+            }
+            found->absent = absent_[k];
+        }
+    }
 
 private:
     // The record's keys with a value (as the wizard lists them: nested objects by their dotted
@@ -188,6 +209,7 @@ private:
     std::vector<JsonSourceKey> keys_;
     std::vector<std::string> keyTexts_;
     std::vector<bool> seen_;
+    std::vector<int64_t> absent_;  // per key, the records that hold no member for it
     bool anyObject_ = false;
     std::vector<std::string> texts_;
     std::vector<char> nulls_;
@@ -302,8 +324,8 @@ private:
 // without records never touches the project. Nothing is committed here.
 std::unique_ptr<ImportTableWriter> streamRecordsIntoWriter(DuckDbManager& manager, const JsonImportConfig& config,
                                                            JsonRecordReadAhead::RecordStream stream,
-                                                           std::vector<std::string>* newKeys) {
-    RecordCells cells(config);
+                                                           std::optional<RecordCells>& seen) {
+    RecordCells& cells = seen.emplace(config);
     std::unique_ptr<ImportTableWriter> writer;
     JsonRecordReadAhead reader(std::move(stream));
     if (cells.columns().empty()) {
@@ -327,7 +349,6 @@ std::unique_ptr<ImportTableWriter> streamRecordsIntoWriter(DuckDbManager& manage
     requireColumns(cells);
     cells.requireEveryKey(config);
     if (!writer) writer = std::make_unique<ImportTableWriter>(manager, config.tableName, cells.columns());
-    if (newKeys) *newKeys = cells.newKeys();
     return writer;
 }
 
@@ -362,6 +383,7 @@ int64_t JsonDuckDbImporter::importJsonArrayToDuckDb(DuckDbManager& manager, cons
     if (conversionCheck) {
         *conversionCheck = writer.conversionCheck();
         conversionCheck->sourceNote = newColumnsNote(config.filePath, cells.newKeys());
+        cells.noteAbsentMembers(*conversionCheck);
     }
     if (provenanceStep) provenanceStep();
     if (writeCommandLog && logStep) logStep(count);
@@ -396,26 +418,33 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
     // it is not UTF-8.
     const std::vector<std::string>& path = config.recordsPath;
     std::unique_ptr<ImportTableWriter> writer;
-    std::vector<std::string> newKeys;
-    std::optional<std::string> latin1;
+    std::optional<std::string> wholeText;  // the whole text read, when the stream of the file could not be
+    std::optional<RecordCells> seen;      // what the records read held
     try {
         try {
             try {
-                writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
-                    return streamJsonFileRecords(config.filePath, path, sink, false);
-                }, &newKeys);
+                writer = streamRecordsIntoWriter(
+                    manager, config,
+                    [&](const JsonRecordReadAhead::RecordSink& sink) {
+                        return streamJsonFileRecords(config.filePath, path, sink, false);
+                    },
+                    seen);
             } catch (const JsonSyntaxError&) {
                 // Not clean JSON: read again checking every byte, for the parser's own message.
-                writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
-                    return streamJsonFileRecords(config.filePath, path, sink);
-                }, &newKeys);
+                writer = streamRecordsIntoWriter(
+                    manager, config,
+                    [&](const JsonRecordReadAhead::RecordSink& sink) { return streamJsonFileRecords(config.filePath, path, sink); },
+                    seen);
             }
         } catch (const JsonSyntaxError&) {
-            latin1 = readJsonFileAsLatin1(config.filePath);
-            if (!latin1) throw;
-            writer = streamRecordsIntoWriter(manager, config, [&](const JsonRecordReadAhead::RecordSink& sink) {
-                return streamJsonRecords(*latin1, path, sink);
-            }, &newKeys);
+            // Not UTF-8 (read as Latin-1), or JSON lines (read as the array of their records).
+            std::string text = readJsonFileText(config.filePath);
+            if (auto lines = jsonLinesAsArrayText(text)) text = std::move(*lines);
+            else if (!readJsonFileAsLatin1(config.filePath)) throw;
+            wholeText = std::move(text);
+            writer = streamRecordsIntoWriter(
+                manager, config,
+                [&](const JsonRecordReadAhead::RecordSink& sink) { return streamJsonRecords(*wholeText, path, sink); }, seen);
         }
     } catch (const JsonSyntaxError& error) {
         throw FernhollowException(std::string("Invalid JSON: ") + error.what());
@@ -425,12 +454,13 @@ int64_t JsonDuckDbImporter::importJsonConfigToDuckDb(DuckDbManager& manager, con
         if (told == error.what()) throw;
         throw FernhollowException(told);
     } catch (const JsonRecordStreamRepeatedKey&) {
-        const std::string text = latin1 ? *latin1 : readJsonFileText(config.filePath);
+        const std::string text = wholeText ? *wholeText : readJsonFileText(config.filePath);
         return importDecodedDocument(manager, config, text, log, provenance, writeCommandLog, losses);
     }
     const int64_t count = writer->commit();
     *losses = writer->conversionCheck();
-    losses->sourceNote = newColumnsNote(config.filePath, newKeys);
+    losses->sourceNote = newColumnsNote(config.filePath, seen->newKeys());
+    seen->noteAbsentMembers(*losses);
     provenance();
     if (writeCommandLog) log(count);
     return count;

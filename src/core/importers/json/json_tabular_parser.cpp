@@ -284,6 +284,33 @@ std::vector<std::pair<std::string, const Json*>> JsonTabularParser::flattenObjec
     return out;
 }
 
+namespace {
+
+// The records proposed when none were chosen: of the arrays of objects, the one with the most
+// elements (a GeoJSON's "features" before its "bbox" of six numbers, an API's list of results
+// before a pair of links), the first by label of those as long; without any, the first array by
+// label below the root, else the root.
+const JsonDataPathOption* defaultDataPath(const nlohmann::ordered_json& document,
+                                          const std::vector<JsonDataPathOption>& options) {
+    const JsonDataPathOption* longest = nullptr;
+    std::size_t most = 0;
+    const JsonDataPathOption* firstBelowRoot = nullptr;
+    for (const auto& option : options) {
+        if (option.path.empty()) continue;
+        if (!firstBelowRoot) firstBelowRoot = &option;
+        const nlohmann::ordered_json* node = JsonTabularParser::resolveNodeAtPath(document, option.path);
+        if (!node || !node->is_array() || node->empty() || !node->front().is_object()) continue;
+        if (node->size() > most) {
+            most = node->size();
+            longest = &option;
+        }
+    }
+    if (longest) return longest;
+    return firstBelowRoot ? firstBelowRoot : &options.front();
+}
+
+}  // namespace
+
 JsonTabularParseResult JsonTabularParser::parseDecoded(const Json& document, const std::vector<std::string>& preferredPath,
                                                        int previewMaxRows) {
     JsonTabularParseResult result;
@@ -300,15 +327,7 @@ JsonTabularParseResult JsonTabularParser::parseDecoded(const Json& document, con
             break;
         }
     }
-    if (!selected) {
-        for (const auto& option : result.dataPaths) {
-            if (!option.path.empty()) {
-                selected = &option;
-                break;
-            }
-        }
-    }
-    if (!selected) selected = &result.dataPaths.front();
+    if (!selected) selected = defaultDataPath(document, result.dataPaths);
     result.selectedLabel = selected->label;
     const Json* node = resolveNodeAtPath(document, selected->path);
     if (!node || !node->is_array()) {

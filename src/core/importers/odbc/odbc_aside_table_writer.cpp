@@ -360,7 +360,7 @@ ConversionCheck OdbcAsideTableWriter::commit(const std::string& target) {
             const std::string text = sqlQuoteIdentifier(Impl::textColumn(c));
             const std::string type = s.types[c].sql();
             const std::string cast = odbcCastExpression(text, type);
-            checked.push_back({s.names[c], text, cast, odbcExactExpression(text, type), odbcExactType(type)});
+            checked.push_back({s.names[c], text, cast, odbcExactExpression(text, type), odbcExactType(type), std::nullopt});
             const std::string column = sqlQuoteIdentifier(s.names[c]);
             assignments += std::string(assignments.empty() ? "" : ", ") + column + " = CASE WHEN f." + text +
                            " IS NULL THEN a." + column + " ELSE " + odbcCastExpression("f." + text, type) + " END";
