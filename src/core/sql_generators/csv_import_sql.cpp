@@ -602,15 +602,26 @@ std::optional<CsvStagedReadSides> readCsvStagedReadSides(const std::string& stat
     CsvStagedReadSides out;
     out.tableName = *table;
     out.table = "main." + sqlQuoteIdentifier(*table);
-    // The outer select: "  CASE WHEN <text> IS NOT NULL AND trim(<text>) <> '' AND [(]<typed> IS NULL ... END AS <side>".
+    // The outer select: "  CASE WHEN <typed> IS NULL THEN CASE WHEN trim(<text>) <> '' ... END AS <side>", or
+    // as imports logged before wrote it, "  CASE WHEN <text> IS NOT NULL AND trim(<text>) <> '' AND
+    // [(]<typed> IS NULL ... END AS <side>".
     for (const std::string& line : gentext::split(text, '\n')) {
-        if (!gentext::startsWith(line, "  CASE WHEN ")) continue;
-        const std::string lost = "<> '' AND ";
-        const std::size_t cut = line.find(lost);
+        const std::string when = "  CASE WHEN ";
+        if (!gentext::startsWith(line, when)) continue;
         const std::size_t end = line.rfind(" END AS ");
-        if (cut == std::string::npos || end == std::string::npos) continue;
-        std::size_t typedAt = cut + lost.size();
-        if (typedAt < line.size() && line[typedAt] == '(') ++typedAt;
+        if (end == std::string::npos) continue;
+        std::size_t typedAt = when.size();
+        const auto first = readQuotedName(line, typedAt);
+        const std::string emptied = " IS NULL THEN CASE WHEN trim(";
+        if (!first || line.compare(typedAt, emptied.size(), emptied) != 0) {
+            const std::string lost = "<> '' AND ";
+            const std::size_t cut = line.find(lost);
+            if (cut == std::string::npos) continue;
+            typedAt = cut + lost.size();
+            if (typedAt < line.size() && line[typedAt] == '(') ++typedAt;
+        } else {
+            typedAt = when.size();
+        }
         std::size_t sideAt = end + std::string(" END AS ").size();
         const auto typed = readQuotedName(line, typedAt);
         const auto side = readQuotedName(line, sideAt);

@@ -330,6 +330,26 @@ TEST_F(CsvTableImportTest, NumbersKeepTheDigitsOfTheirText) {
               rowsOf("SELECT CAST(Amount AS VARCHAR) FROM main.fast ORDER BY Id"));
 }
 
+// A staged read's side columns are found in its logged text as it is written now and as imports
+// logged before wrote it, so a replay of either sets them aside and drops them.
+TEST_F(CsvTableImportTest, AStagedReadsSideColumnsAreFoundInBothLoggedForms) {
+    const std::string head = "CREATE OR REPLACE TABLE main.\"t\" AS\nSELECT\n  \"Amount\",\n";
+    const std::string tail = "\nFROM (SELECT\n  TRY_CAST(\"Amount\" AS DECIMAL(18, 2)) AS \"Amount\",\n  \"Amount\" AS "
+                             "\"fh_text_1\"\nFROM read_csv('a.csv'))";
+    for (const std::string& side :
+         {std::string("  CASE WHEN \"Amount\" IS NULL THEN CASE WHEN trim(\"fh_text_1\") <> '' THEN \"fh_text_1\" END "
+                      "END AS \"fh_lost_1\""),
+          std::string("  CASE WHEN \"fh_text_1\" IS NOT NULL AND trim(\"fh_text_1\") <> '' AND (\"Amount\" IS NULL OR "
+                      "false) THEN \"fh_text_1\" END AS \"fh_lost_1\"")}) {
+        SCOPED_TRACE(side);
+        const auto found = readCsvStagedReadSides(head + side + tail);
+        ASSERT_TRUE(found.has_value());
+        ASSERT_EQ(found->sides.size(), 1u);
+        EXPECT_EQ(found->sides[0].name, "Amount");
+        EXPECT_EQ(found->sides[0].side, "\"fh_lost_1\"");
+    }
+}
+
 // Plain texts are taken as they stand, the rest read by their shape; both give one reading.
 TEST_F(CsvTableImportTest, AWrittenNumberReadsTheSameWhetherPlainOrNot) {
     struct Case {

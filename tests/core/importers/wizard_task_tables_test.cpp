@@ -483,7 +483,8 @@ TEST_F(WizardTaskTablesTest, AJsonEventLogWithDifferingKeysImportsFromTheWizardA
             ConversionCheck check;
             EXPECT_EQ(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *config, "json_import", true, std::nullopt, &check),
                       150);
-            EXPECT_EQ(conversionCheckSummary(check), withOrg ? added : "");
+            // What a run warns of; the records without a member are only said.
+            EXPECT_EQ(conversionCheckSummary(check.warnings()), withOrg ? added : "");
             const FlowRunReport report = testing::runImportTaskFlowReport(manager_, project_, task);
             EXPECT_EQ(report.outcome, RunOutcome::success) << report.message;
             EXPECT_EQ(report.conversionWarnings.at("t1"), withOrg ? added : "");
