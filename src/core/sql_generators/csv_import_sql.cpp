@@ -407,7 +407,10 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
         // where the cast gave nothing, or where a number may have been rounded.
         std::string kept = "CASE WHEN " + checked.column + " IS NULL THEN CASE WHEN trim(" + text + ") <> '' THEN " +
                            text + " END";
-        if (checked.number) kept += " WHEN " + castRoundedNumberExpr(text, checked) + " THEN " + text;
+        if (checked.number) {
+            kept += " WHEN " + castRoundedNumberExpr(text, checked) + " THEN " + text;
+            kept += " WHEN " + duckDbZeroPaddedCodeExpr(text) + " THEN " + text;
+        }
         outer += "  " + kept + " END AS " + side + ",\n";
         sides.push_back({checked.name, checked.column, side});
         ++out.sideColumns;
@@ -470,6 +473,7 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
         lost += "  WHEN " + csvLostCellExpr(checked.column, text) + raise(checked);
         if (!checked.number) continue;
         rounded += "  WHEN " + castRoundedNumberExpr(text, checked) + raise(checked);
+        rounded += "  WHEN " + duckDbZeroPaddedCodeExpr(text) + raise(checked);
     }
     for (const CsvCheckedColumn& checked : parts.typedByReader) {
         const std::string text = textOf(checked);
@@ -479,6 +483,7 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
                    ") AND (TRY_CAST(" + text + " AS " + kExactDecimalType + ") IS DISTINCT FROM " +
                    exactComparable(checked.column, checked.decimals) + " OR " + pastExactDecimalsExpr(text, false) + ")" +
                    raise(checked);
+        rounded += "  WHEN " + duckDbZeroPaddedCodeExpr(text) + raise(checked);
     }
     const std::string create = "CREATE OR REPLACE TABLE main." + sqlQuoteIdentifier(tableName) + " AS\nSELECT\n";
     if (lost.empty()) return create + parts.selectList + "FROM " + parts.reader;

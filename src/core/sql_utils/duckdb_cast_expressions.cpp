@@ -225,6 +225,11 @@ std::string duckDbWrittenNumberShapeExpr(const std::string& column, bool decimal
            " END)[1]";
 }
 
+std::string duckDbZeroPaddedCodeExpr(const std::string& column) {
+    // The cheap test first: most numbers do not begin with a zero.
+    return "(starts_with(" + column + ", '0') AND regexp_full_match(" + column + ", '0[0-9]+'))";
+}
+
 std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma) {
     // Most cells are written plainly ("-1234.50"): their reading is the text itself (with a decimal
     // comma, the comma made a point), found by one match instead of the whole reading, which costs

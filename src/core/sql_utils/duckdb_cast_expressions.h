@@ -49,6 +49,8 @@ std::string duckDbStringColumnToDoubleExpr(const std::string& column);
 // comma), negatives with a leading or trailing minus or in parentheses, an optional exponent.
 // "177,02" is no number with a decimal point: it never becomes 17702.
 std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma = false);
+// A code written with a leading zero ("01", "094001"): a number drops the zero.
+std::string duckDbZeroPaddedCodeExpr(const std::string& column);
 // The same reading by the number's shape alone, as statements logged before plain numbers were
 // taken as written spell it.
 std::string duckDbWrittenNumberShapeExpr(const std::string& column, bool decimalComma = false);

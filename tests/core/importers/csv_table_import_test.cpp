@@ -720,6 +720,9 @@ TEST_F(CsvTableImportTest, TheWholeFileCheckNamesTheLossAndProposesTheChoiceThat
         {"one text among currency amounts", pounds, 0, noChoice, 1, 170, "TBC", Kind::text, 0, "", ""},
         {"digits past eighteen decimals", "Id,Rate\n1,0.5\n2,0.0024924282915890217\n3,-1.25\n", 0, noChoice, 1, 2,
          "0.0024924282915890217", Kind::text, 0, "", ""},
+        // A code with a leading zero far past the rows read: a number would drop the zero.
+        {"a code with a leading zero past the rows read", "Id,Code\n" + wholeAmountRows(4000, {{3500, "094001"}}), 0,
+         noChoice, 1, 3500, "094001", Kind::text, 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -60,8 +60,9 @@ std::string csvCheckLostCellExpr(const CsvColumnImportSpec& spec, const std::str
     if (gentext::toLower(spec.typeKey) != "numeric") return "(CASE " + emptied + " ELSE false END)";
     const std::string point = "instr(" + canonical + ", '.')";
     const std::string d = std::to_string(spec.decimals);
-    return "(CASE " + emptied + " WHEN " + point + " > 0 AND length(" + canonical + ") - " + point + " > " + d +
-           " THEN " + canonicalDecimalsExpr(canonical) + " > " + d + " ELSE false END)";
+    return "(CASE " + emptied + " WHEN " + duckDbZeroPaddedCodeExpr(text) + " THEN true WHEN " + point + " > 0 AND length(" +
+           canonical + ") - " + point + " > " + d + " THEN " + canonicalDecimalsExpr(canonical) + " > " + d +
+           " ELSE false END)";
 }
 
 CsvCheckReadings csvCheckReadings(const CsvTableImport& import, const CsvTextReaderSql& reader,
@@ -129,6 +130,7 @@ DbRow runCsvCheckPass(DuckDbManager& manager, const CsvTableImport& import, cons
             answer("max(CASE WHEN " + lost + " THEN " + canonicalDecimalsExpr(canonical) + " END)");
             answer("max(CASE WHEN " + lost + " THEN " + canonicalIntegerDigitsExpr(canonical) + " END)");
             answer("CAST(max(CASE WHEN NOT " + lost + " THEN abs(" + csvCheckName("v", k) + ") END) AS VARCHAR)");
+            answer("count(*) FILTER (WHERE " + lost + " AND " + duckDbZeroPaddedCodeExpr(text) + ")");
         } else if (key == "date") {
             for (const TextDateFormat& format : TextDateFormat::values()) {
                 CsvColumnImportSpec other = spec;
@@ -205,8 +207,9 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& ma
             const int64_t decimals = answerCount(counts, at + 2);
             const int64_t integerDigits =
                 std::max(answerCount(counts, at + 3), wholeDigitsOfNumberText(dbValueText(counts.value(at + 4))));
-            found.rounded = unreadable == 0;
-            if (unreadable == 0 && decimals <= kMostCsvDecimals && integerDigits + decimals <= csvDecimalDigits(decimals))
+            found.leadingZero = answerCount(counts, at + 5) > 0;
+            found.rounded = unreadable == 0 && !found.leadingZero;
+            if (unreadable == 0 && !found.leadingZero && decimals <= kMostCsvDecimals && integerDigits + decimals <= csvDecimalDigits(decimals))
                 found.fix = {CsvColumnFix::Kind::decimals, static_cast<int>(decimals), {}};
         } else {
             losingDates.push_back(typed[k]);
@@ -242,7 +245,7 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& ma
 std::string csvContradictionSentence(const CsvColumnContradiction& c) {
     const bool rounded = c.rounded || c.fix.kind == CsvColumnFix::Kind::decimals;
     std::string sentence = c.column + ", row " + std::to_string(c.row) + ": \"" + c.text + "\" would be " +
-                           (rounded ? "rounded" : "lost");
+                           (c.leadingZero ? "cut of its leading zero" : rounded ? "rounded" : "lost");
     if (c.lost > 1) sentence += " (" + std::to_string(c.lost) + " values)";
     sentence += ". Keeps every value: ";
     switch (c.fix.kind) {

@@ -29,6 +29,7 @@ struct CsvColumnContradiction {
     std::string text;
     CsvColumnFix fix;
     bool rounded = false;  // every value reads as a number, some with more decimals than kept
+    bool leadingZero = false;  // some are codes with a leading zero the number drops
 };
 
 
