@@ -269,7 +269,8 @@ void ImportCellTyper::type(const std::string_view* cells, std::size_t count, Imp
                 break;
             case ImportWriterKind::timestamp:
                 take(timestampCellValue(typed.text, column.dateTimeFormatId));
-                if (typed.valid) typed.toUtc = isoDateTimeOffsetMinutes(typed.text).value_or(0) != 0;
+                // A "Z" or "+00:00" names the zone too: the column then holds instants in UTC.
+                if (typed.valid) typed.toUtc = isoDateTimeOffsetMinutes(typed.text).has_value();
                 break;
             case ImportWriterKind::boolean:
                 take(booleanCellValue(typed.text));

@@ -465,7 +465,7 @@ void ImportColumnsPane::showSheetColumns(const ExcelImportColumnModel& model, in
 
 bool ImportColumnsPane::anyUtcOffset(const std::vector<std::vector<std::string>>& rows, std::size_t i) {
     return std::any_of(rows.begin(), rows.end(), [i](const std::vector<std::string>& row) {
-        return i < row.size() && isoDateTimeOffsetMinutes(config_text::trim(row[i])).value_or(0) != 0;
+        return i < row.size() && isoDateTimeOffsetMinutes(config_text::trim(row[i])).has_value();
     });
 }
 

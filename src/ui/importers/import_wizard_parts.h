@@ -269,7 +269,7 @@ public:
 
 private:
     void showCounts(std::size_t rows, std::size_t columns);
-    // Whether a cell of column i is a date-time written with an offset from UTC other than 0.
+    // Whether a cell of column i is a date-time written with an offset from UTC ("Z" too).
     static bool anyUtcOffset(const std::vector<std::vector<std::string>>& rows, std::size_t i);
     static QStringList columnTypeLabels();
 

@@ -193,24 +193,45 @@ TEST_F(JsonImport, ProposalsImportEveryValueAsTheDocumentHoldsIt) {
     EXPECT_EQ(rows("SELECT * FROM d ORDER BY rowid"), "NULL\n2024-01-31\n");
     EXPECT_EQ(conversionCheckSummary(check), "1 value did not convert:\nbooked: 1 became empty (row 1 \"2024-13-01\")");
 
-    // Date-times with offsets keep their instant, in UTC as Python reads them, and the import says so.
-    writeFile(dir_ / "t.json", R"({"data": [{"at": "2024-01-05T09:15:00+05:30"}, {"at": "2024-01-05T10:00:00Z"},)"
-                               R"( {"at": "2024-12-31T23:30:00-08:00"}]})");
-    JsonImportColumnSettings stamps;
-    stamps.setPreview({"at"}, {{"2024-01-05T09:15:00+05:30"}, {"2024-01-05T10:00:00Z"}, {"2024-12-31T23:30:00-08:00"}});
-    ASSERT_EQ(stamps.columnType(0), ImportColumnKind::dateTime);
-    const auto utc = stamps.tryBuildConfig((dir_ / "t.json").string(), {"data"}, "t");
-    ASSERT_TRUE(utc);
-    check = {};
-    JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *utc, "json_import", true, std::nullopt, &check);
-    EXPECT_EQ(conversionCheckSummary(check),
-              "at: 2 date-times written with an offset from UTC stored as UTC (row 1 \"2024-01-05T09:15:00+05:30\")");
-    EXPECT_EQ(check.total(), 0);
-    EXPECT_EQ(rows("SELECT strftime(\"at\", '%Y-%m-%d %H:%M:%S') FROM t ORDER BY rowid"),
-              testing::pythonOutput("import json, sys, datetime\nfor r in json.load(open(sys.argv[1]))[\"data\"]: "
-                                    "print(datetime.datetime.fromisoformat(r[\"at\"].replace(\"Z\", \"+00:00\"))"
-                                    ".astimezone(datetime.timezone.utc).strftime(\"%Y-%m-%d %H:%M:%S\"))",
-                                    {(dir_ / "t.json").string()}));
+    // Date-times with offsets keep their instant, in UTC as Python reads them, and the import says
+    // so; a "Z" or "+00:00" names the zone as well, so a column of them is said to be UTC too.
+    struct Stamps {
+        const char* what;
+        std::vector<std::string> values;
+        std::string said;
+    };
+    const std::vector<Stamps> stampCases = {
+        {"offsets east, west and Z",
+         {"2024-01-05T09:15:00+05:30", "2024-01-05T10:00:00Z", "2024-12-31T23:30:00-08:00"},
+         "at: 3 date-times written with an offset from UTC stored as UTC (row 1 \"2024-01-05T09:15:00+05:30\")"},
+        {"only Z and +00:00",
+         {"2022-07-19T04:37:36Z", "2022-07-19T04:40:46+00:00"},
+         "at: 2 date-times written with an offset from UTC stored as UTC (row 1 \"2022-07-19T04:37:36Z\")"},
+    };
+    for (const Stamps& k : stampCases) {
+        SCOPED_TRACE(k.what);
+        std::string records;
+        std::vector<std::vector<std::string>> preview;
+        for (const std::string& value : k.values) {
+            records += std::string(records.empty() ? "" : ", ") + "{\"at\": \"" + value + "\"}";
+            preview.push_back({value});
+        }
+        writeFile(dir_ / "t.json", "{\"data\": [" + records + "]}");
+        JsonImportColumnSettings stamps;
+        stamps.setPreview({"at"}, preview);
+        ASSERT_EQ(stamps.columnType(0), ImportColumnKind::dateTime);
+        const auto utc = stamps.tryBuildConfig((dir_ / "t.json").string(), {"data"}, "t");
+        ASSERT_TRUE(utc);
+        check = {};
+        JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *utc, "json_import", true, std::nullopt, &check);
+        EXPECT_EQ(conversionCheckSummary(check), k.said);
+        EXPECT_EQ(check.total(), 0);
+        EXPECT_EQ(rows("SELECT strftime(\"at\", '%Y-%m-%d %H:%M:%S') FROM t ORDER BY rowid"),
+                  testing::pythonOutput("import json, sys, datetime\nfor r in json.load(open(sys.argv[1]))[\"data\"]: "
+                                        "print(datetime.datetime.fromisoformat(r[\"at\"].replace(\"Z\", \"+00:00\"))"
+                                        ".astimezone(datetime.timezone.utc).strftime(\"%Y-%m-%d %H:%M:%S\"))",
+                                        {(dir_ / "t.json").string()}));
+    }
 }
 
 TEST_F(JsonImport, Latin1FileImportsAsItPreviews) {

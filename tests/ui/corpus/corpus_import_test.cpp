@@ -401,7 +401,8 @@ Json tableCells(const std::string& table) {
 }
 
 // The counts the import gave, per column, from its summary lines ("Amount: 2 became empty, 1 was
-// rounded (row 4 ...)") in the command log and in the questions it asked.
+// rounded (row 4 ...)", "At: 3 date-times written with an offset from UTC stored as UTC (row 1
+// ...)") in the command log and in the questions it asked.
 Json countedLosses(const std::vector<std::string>& texts) {
     Json losses = Json::object();
     const auto countBefore = [](const std::string& rest, const std::string& words) -> int64_t {
@@ -411,20 +412,28 @@ Json countedLosses(const std::vector<std::string>& texts) {
         while (start > 0 && std::isdigit(static_cast<unsigned char>(rest[start - 1]))) --start;
         return start == at ? 0 : std::stoll(rest.substr(start, at - start));
     };
-    for (const std::string& text : texts) {
+    for (std::string text : texts) {
+        // The log's summary runs on from its "Imported 3 rows into table "t" from JSON. " sentence.
+        const std::size_t from = text.rfind("Imported ", 0) == 0 ? text.find("\" from ") : std::string::npos;
+        const std::size_t stop = from == std::string::npos ? from : text.find(". ", from);
+        if (stop != std::string::npos) text = text.substr(0, stop + 1) + "\n" + text.substr(stop + 2);
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
+            const std::string utcWords = " written with an offset from UTC stored as UTC";
             std::size_t mark = line.find(" became empty");
             if (mark == std::string::npos) mark = line.find(" rounded");
+            if (mark == std::string::npos) mark = line.find(utcWords);
             const std::size_t colon = mark == std::string::npos ? mark : line.rfind(": ", mark);
             if (colon == std::string::npos) continue;
             const std::string rest = line.substr(colon + 2);
             const int64_t empty = countBefore(rest, " became empty");
             const int64_t rounded = std::max(countBefore(rest, " were rounded"), countBefore(rest, " was rounded"));
-            if (!empty && !rounded) continue;
+            const int64_t utc = std::max(countBefore(rest, " date-times" + utcWords), countBefore(rest, " date-time" + utcWords));
+            if (!empty && !rounded && !utc) continue;
             Json& entry = losses[line.substr(0, colon)];
-            entry["empty"] = std::max<int64_t>(entry.value("empty", int64_t{0}), empty);
-            entry["rounded"] = std::max<int64_t>(entry.value("rounded", int64_t{0}), rounded);
+            if (!entry.is_object()) entry = Json::object();  // a column's first line makes it
+            for (const auto& [what, n] : {std::pair{"empty", empty}, std::pair{"rounded", rounded}, std::pair{"utc", utc}})
+                entry[what] = std::max<int64_t>(entry.value(what, int64_t{0}), n);
         }
     }
     return losses;

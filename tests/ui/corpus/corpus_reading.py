@@ -72,7 +72,18 @@ def rounded(value, places):
 
 
 class Verdict:
-    equal, lost, rounded, differs = range(4)
+    equal, lost, rounded, differs, utc = range(5)
+
+
+# The zone that ends a date-time's text, after its clock time: "Z", "+05:30", "-0800", "+01".
+WRITTEN_ZONE = re.compile(r"\d:\d\d(?::\d\d(?:[.,]\d+)?)?\s*(?P<zone>[Zz]|(?P<sign>[+-])(?P<h>\d\d)(?::?(?P<m>\d\d))?)$")
+
+
+def zone_of(match):
+    if match.group("zone") in ("Z", "z"):
+        return datetime.timezone.utc
+    minutes = int(match.group("h")) * 60 + int(match.group("m") or 0)
+    return datetime.timezone(datetime.timedelta(minutes=-minutes if match.group("sign") == "-" else minutes))
 
 
 def parse_table_timestamp(text):
@@ -130,11 +141,23 @@ def compare_text_cell(text, table_text, column, choices):
         table_value = parse_table_timestamp(table_text)
         if not pattern or table_value is None:
             return Verdict.differs
+        zone = WRITTEN_ZONE.search(stripped)
+        # A layout without a zone reads the clock time before one.
+        clock = stripped[:zone.start("zone")].rstrip() if zone and "%z" not in pattern else stripped
         try:
-            source = datetime.datetime.strptime(stripped, strptime_pattern(pattern))
+            source = datetime.datetime.strptime(clock, strptime_pattern(pattern))
         except ValueError:
             return Verdict.differs
-        return Verdict.equal if table_value == source else Verdict.differs
+        if zone is None and source.tzinfo is None:
+            return Verdict.equal if table_value == source else Verdict.differs
+        # A text that names its zone ("Z", "+00:00", "-08:00") is an instant: the table may hold it
+        # in UTC, and then the import must have said the column is stored as UTC.
+        if source.tzinfo is None:
+            source = source.replace(tzinfo=zone_of(zone))
+        instant = source.astimezone(datetime.timezone.utc).replace(tzinfo=None)
+        if table_value != instant:
+            return Verdict.differs
+        return Verdict.utc
     if column_type == "BOOLEAN":
         words = {"true": "true", "false": "false", "1": "true", "0": "false", "yes": "true", "no": "false"}
         return Verdict.equal if words.get(stripped.lower()) == table_text.lower() else Verdict.differs
@@ -441,7 +464,7 @@ def main():
             if table_value is None:
                 if blank(value):
                     continue
-                found.setdefault(column["name"], {"empty": 0, "rounded": 0})["empty"] += 1
+                found.setdefault(column["name"], {"empty": 0, "rounded": 0, "utc": 0})["empty"] += 1
                 continue
             if blank(value):
                 if column["type"] == "VARCHAR" and (value is None and table_value == "" or table_value == value):
@@ -449,20 +472,22 @@ def main():
                 differ(number, column, table_value, value, "a value where the file has none")
                 continue
             verdict = compare(value, table_value, column)
-            if verdict == Verdict.rounded:
-                found.setdefault(column["name"], {"empty": 0, "rounded": 0})["rounded"] += 1
+            if verdict in (Verdict.rounded, Verdict.utc):
+                what = "rounded" if verdict == Verdict.rounded else "utc"
+                found.setdefault(column["name"], {"empty": 0, "rounded": 0, "utc": 0})[what] += 1
             elif verdict == Verdict.differs:
                 differ(number, column, table_value, value, "differs")
     lost = 0
     for name, n in found.items():
-        told = counted.get(name, {"empty": 0, "rounded": 0})
+        told = counted.get(name, {})
         lost += n["empty"] + n["rounded"]
-        for what in ("empty", "rounded"):
+        for what in ("empty", "rounded", "utc"):
             if n[what] != told.get(what, 0):
+                why = "date-times with a zone stored as UTC, said" if what == "utc" else "uncounted " + what
                 differences.append({"sheet": where, "row": None, "column": name, "table": n[what],
-                                    "source": told.get(what, 0), "why": "uncounted " + what})
+                                    "source": told.get(what, 0), "why": why})
     for name, told in counted.items():
-        if name not in found and (told.get("empty") or told.get("rounded")):
+        if name not in found and (told.get("empty") or told.get("rounded") or told.get("utc")):
             differences.append({"sheet": where, "row": None, "column": name, "table": 0,
                                 "source": told, "why": "counted but not found"})
     extra = sum(1 for d in differences if d is None)
