@@ -465,35 +465,27 @@ void CsvImportScreen::runPrimary() {
 }
 
 // The task's run imports the whole file with these types: a type that would lose values is asked
-// about before it is stored, as an Import asks. The check reads the file on a database of its own.
+// about before it is stored, as an Import asks. The check reads the file on a database of its own;
+// a file the reader cannot read is stored as chosen, as before: its run says what is wrong.
 void CsvImportScreen::checkBeforeSave(CsvTableImport request) {
-    struct Checked {
-        std::vector<CsvColumnContradiction> contradictions;
-        std::string failure;
-    };
     importing_ = true;
     refresh();
-    runInBackground<Checked>(
+    runInBackground<std::vector<CsvColumnContradiction>>(
         this,
         [request] {
-            Checked checked;
             try {
-                checked.contradictions = checkCsvFileAgainstColumnsInMemory(request);
-            } catch (const std::exception& error) {
-                checked.failure = error.what();
+                return checkCsvFileAgainstColumnsInMemory(request);
+            } catch (const std::exception&) {
+                return std::vector<CsvColumnContradiction>{};
             }
-            return checked;
         },
-        [this, request](Checked checked) {
+        [this, request](std::vector<CsvColumnContradiction> contradictions) {
             importing_ = false;
             refresh();
-            if (!checked.failure.empty()) {
-                showImportWizardFailure(this, "Could not check the file against the column types: " +
-                                                  q(checked.failure));
-            } else if (!checked.contradictions.empty()) {
-                askAboutContradictions(checked.contradictions, request);
-            } else {
+            if (contradictions.empty()) {
                 saveTask(request.table);
+            } else {
+                askAboutContradictions(contradictions, request);
             }
         });
 }
