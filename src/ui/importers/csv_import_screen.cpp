@@ -29,6 +29,7 @@
 #include "ui/importers/import_local_file_missing_panel.h"
 #include "ui/importers/import_preview_table.h"
 #include "ui/importers/import_wizard_parts.h"
+#include "ui/worker/background_task.h"
 #include "ui/worker/database_worker.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
@@ -450,23 +451,53 @@ void CsvImportScreen::runPrimary() {
             return;
         }
     }
+    CsvTableImport request{specs, model_.columnImportSamples(), model_.activeDelimiter(),  path_, model_.ignoreFirstRows(),
+                           table, model_.firstLineIsHeader(),   model_.headers().size(), shape()};
     if (inputs_.mode == CsvImportScreenMode::visualFlowTaskOnly) {
-        // UTF-8 that detection also finds needs no key: a task without one detects it.
-        CsvTextShape saved = shape();
-        if (saved.encoding == TextEncoding::utf8 && detectedEncoding_ == textEncodingName(TextEncoding::utf8))
-            saved.encoding.reset();
-        emit this->saved({path_, model_.activeDelimiter(), table, model_.buildTaskOutputFields(),
-                          model_.ignoreFirstRows(), model_.firstLineIsHeader(), saved});
-        accept();
+        checkBeforeSave(std::move(request));
         return;
     }
     if (intoAclProject()) {
         importIntoAclProject(table);
         return;
     }
-    startCsvImport({specs, model_.columnImportSamples(), model_.activeDelimiter(), path_, model_.ignoreFirstRows(),
-                    table, model_.firstLineIsHeader(), model_.headers().size(), shape()},
-                   true);
+    startCsvImport(std::move(request), true);
+}
+
+// The task's run imports the whole file with these types: a type that would lose values is asked
+// about before it is stored, as an Import asks. The check reads the file on a database of its own;
+// a file the reader cannot read is stored as chosen, as before: its run says what is wrong.
+void CsvImportScreen::checkBeforeSave(CsvTableImport request) {
+    importing_ = true;
+    refresh();
+    runInBackground<std::vector<CsvColumnContradiction>>(
+        this,
+        [request] {
+            try {
+                return checkCsvFileAgainstColumnsInMemory(request);
+            } catch (const std::exception&) {
+                return std::vector<CsvColumnContradiction>{};
+            }
+        },
+        [this, request](std::vector<CsvColumnContradiction> contradictions) {
+            importing_ = false;
+            refresh();
+            if (contradictions.empty()) {
+                saveTask(request.table);
+            } else {
+                askAboutContradictions(contradictions, request);
+            }
+        });
+}
+
+void CsvImportScreen::saveTask(const std::string& table) {
+    // UTF-8 that detection also finds needs no key: a task without one detects it.
+    CsvTextShape saved = shape();
+    if (saved.encoding == TextEncoding::utf8 && detectedEncoding_ == textEncodingName(TextEncoding::utf8))
+        saved.encoding.reset();
+    emit this->saved({path_, model_.activeDelimiter(), table, model_.buildTaskOutputFields(), model_.ignoreFirstRows(),
+                      model_.firstLineIsHeader(), saved});
+    accept();
 }
 
 // checkFirst: a file that contradicts a column's type makes nothing, and the user hears which
@@ -498,21 +529,27 @@ void CsvImportScreen::askAboutContradictions(const std::vector<CsvColumnContradi
                                              const CsvTableImport& request) {
     QStringList lines;
     for (const auto& contradiction : contradictions) lines << q(csvContradictionSentence(contradiction));
+    const bool task = inputs_.mode == CsvImportScreenMode::visualFlowTaskOnly;
     auto* box = new QMessageBox(QMessageBox::Warning, "The file contradicts some column types",
-                                "The whole file was read against the column types before making the table, and "
-                                "these columns would lose values. Nothing was imported.",
+                                task ? "The whole file was read against the column types before saving the task, and "
+                                       "these columns would lose values. Nothing was saved."
+                                     : "The whole file was read against the column types before making the table, and "
+                                       "these columns would lose values. Nothing was imported.",
                                 QMessageBox::NoButton, this);
     box->setObjectName("csvContradictions");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(lines.join("\n"));
-    QPushButton* apply = box->addButton("Use these choices and import", QMessageBox::AcceptRole);
+    QPushButton* apply =
+        box->addButton(task ? "Use these choices and save" : "Use these choices and import", QMessageBox::AcceptRole);
     apply->setObjectName("csvContradictionsApply");
-    QPushButton* anyway = box->addButton("Import anyway", QMessageBox::DestructiveRole);
+    QPushButton* anyway = box->addButton(task ? "Save anyway" : "Import anyway", QMessageBox::DestructiveRole);
     anyway->setObjectName("csvContradictionsAnyway");
     box->addButton("Go back", QMessageBox::RejectRole)->setObjectName("csvContradictionsBack");
     box->setDefaultButton(apply);
-    connect(box, &QMessageBox::buttonClicked, this, [this, apply, anyway, contradictions, request](QAbstractButton* b) {
-        if (b == anyway) {
+    connect(box, &QMessageBox::buttonClicked, this, [this, apply, anyway, task, contradictions, request](QAbstractButton* b) {
+        if (b == anyway && task) {
+            saveTask(request.table);
+        } else if (b == anyway) {
             startCsvImport(request, false);
         } else if (b == apply) {
             for (const auto& contradiction : contradictions) applyCsvColumnFix(contradiction);

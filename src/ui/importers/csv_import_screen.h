@@ -64,7 +64,8 @@ struct CsvImportWizardSaveResult {
 // first lines; on the right the table name and the parsed preview whose headers carry each
 // column's type, decimals and format. Import (direct mode) runs the import statement on the
 // database worker, or writes the table into the ACL project off the UI thread, and reports
-// `imported`; Save (task mode) reports `saved`; Close reports nothing.
+// `imported`; Save (task mode) checks the whole file against the types as Import does, then
+// reports `saved`; Close reports nothing.
 class CsvImportScreen : public ImportWizardPage {
     Q_OBJECT
 public:
@@ -101,6 +102,8 @@ private:
     void importIntoAclProject(const std::string& table);
     void askDateOrder(std::size_t column, TextDateFormat dayFirst, TextDateFormat monthFirst);
     void startCsvImport(CsvTableImport request, bool checkFirst);
+    void checkBeforeSave(CsvTableImport request);
+    void saveTask(const std::string& table);
     void askAboutContradictions(const std::vector<CsvColumnContradiction>& contradictions,
                                 const CsvTableImport& request);
     void applyCsvColumnFix(const CsvColumnContradiction& contradiction);

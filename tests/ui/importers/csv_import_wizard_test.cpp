@@ -2,6 +2,7 @@
 
 #include <map>
 #include <numeric>
+#include <optional>
 
 #include <functional>
 #include <vector>
@@ -463,6 +464,74 @@ TEST(CsvImportWizard, TheWholeFileIsCheckedBeforeTheTableIsMadeAndTheLossIsAvoid
     }
 }
 
+// A task's Save reads the whole file as Import does: a ledger whose only odd amount sits past the
+// rows the guesses read is asked about before the settings are stored. The choice offered stores
+// the type that keeps every value; Go back stores nothing; Save anyway keeps the type chosen.
+TEST(CsvImportWizard, ATaskSaveChecksTheWholeFileAndStoresTheTypeThatKeepsEveryValue) {
+    struct Case {
+        const char* odd;
+        const char* told;
+        const char* answer;  // the button clicked after Go back
+        const char* type;    // stored for Amount
+        std::optional<int> decimals;
+    };
+    const std::vector<Case> cases = {
+        {"12.5", "Amount, row 2100: \"12.5\" would be rounded. Keeps every value: 1 decimal.", "csvContradictionsApply",
+         "Numeric", 1},
+        {"n/a", "Amount, row 2100: \"n/a\" would be lost. Keeps every value: String.", "csvContradictionsApply",
+         "Character", std::nullopt},
+        {"n/a", "Amount, row 2100: \"n/a\" would be lost. Keeps every value: String.", "csvContradictionsAnyway",
+         "Numeric", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.odd) + " " + c.answer);
+        WizardProject project;
+        std::vector<int> rows(2200);
+        std::iota(rows.begin(), rows.end(), 1);
+        const std::string csv = (project.dir / "ledger.csv").string();
+        writeFile(csv, wholeLedgerRows(rows, {{2100, c.odd}}));
+        CsvImportScreenInputs inputs;
+        inputs.mode = CsvImportScreenMode::visualFlowTaskOnly;
+        CsvImportScreen task(inputs, nullptr);
+        task.resize(1100, 700);
+        task.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&task));
+        task.loadPath(csv);
+        waitLoaded(&task);
+        EXPECT_EQ(child<ImportPreviewTable>(&task, "importPreviewTable")->settingPicker(1)->currentText(), "0 decimals");
+        int saves = 0;
+        CsvImportWizardSaveResult saved;
+        QObject::connect(&task, &CsvImportScreen::saved, [&](const CsvImportWizardSaveResult& r) {
+            saved = r;
+            ++saves;
+        });
+        auto* primary = child<QPushButton>(&task, "csvPrimary");
+
+        QTest::mouseClick(primary, Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = task.findChild<QMessageBox*>("csvContradictions")) && box->isVisible(), 20000);
+        EXPECT_EQ(box->informativeText().toStdString(), c.told);
+        EXPECT_EQ(child<QPushButton>(box, "csvContradictionsApply")->text(), "Use these choices and save");
+        EXPECT_EQ(child<QPushButton>(box, "csvContradictionsAnyway")->text(), "Save anyway");
+        if (c.type == std::string("Character")) shoot(box, "csv_task_save_whole_file");
+        QTest::mouseClick(child<QPushButton>(box, "csvContradictionsBack"), Qt::LeftButton);
+        QTRY_VERIFY(task.findChild<QMessageBox*>("csvContradictions") == nullptr);
+        EXPECT_EQ(saves, 0);
+        EXPECT_TRUE(task.isVisible());
+        EXPECT_TRUE(primary->isEnabled());
+
+        QTest::mouseClick(primary, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT((box = task.findChild<QMessageBox*>("csvContradictions")) && box->isVisible(), 20000);
+        QTest::mouseClick(child<QPushButton>(box, c.answer), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(saves == 1, 20000);
+        ASSERT_EQ(saved.outputFields.size(), 2u);
+        EXPECT_EQ(saved.outputFields[1].type, c.type);
+        EXPECT_EQ(saved.outputFields[1].decimals, c.decimals);
+        EXPECT_FALSE(task.isVisible());
+        EXPECT_EQ(project.rows("SELECT count(*) FROM qxj_meta.command_log"), "0\n");
+    }
+}
+
 // A value that will not convert shows blank in the preview, marked, as the table will hold it.
 TEST(CsvImportWizard, ThePreviewShowsBlankAndMarksWhatWillNotConvert) {
     WizardProject project;
@@ -565,7 +634,10 @@ TEST(CsvImportWizard, TheQuoteAndEncodingChosenAreHowTheFileIsRead) {
     QObject::connect(&task, &CsvImportScreen::saved, [&](const CsvImportWizardSaveResult& r) { saved = r; });
     choose(child<QComboBox>(&task, "csvQuote"), 2);  // None
     waitLoaded(&task);
+    int saves = 0;
+    QObject::connect(&task, &CsvImportScreen::saved, [&] { ++saves; });
     QTest::mouseClick(child<QPushButton>(&task, "csvPrimary"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(saves == 1, 10000);
     EXPECT_EQ(saved.shape, (CsvTextShape{TextEncoding::latin1, '\0'}));
 }
 
@@ -734,7 +806,7 @@ TEST(CsvImportWizard, TaskModeShowsTheMissingFileAndReappliesSavedTypes) {
         ++saves;
     });
     QTest::mouseClick(child<QPushButton>(&screen, "csvPrimary"), Qt::LeftButton);
-    ASSERT_EQ(saves, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(saves == 1, 10000);
     EXPECT_EQ(result.path, replacement);
     EXPECT_EQ(result.delimiter, "\t");
     EXPECT_EQ(result.tableName, "Sales");

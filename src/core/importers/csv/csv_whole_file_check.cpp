@@ -3,10 +3,13 @@
 #include "core/importers/csv/csv_table_import.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "core/duckdb/duckdb_exception.h"
-#include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/duckdb_handles.h"
+#include "core/duckdb/project_connection.h"
+#include "core/duckdb/sql_gateway.h"
 #include "core/records/db_value.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_utils/duckdb_date_formats.h"
@@ -97,7 +100,7 @@ int64_t wholeDigitsOfNumberText(const std::string& number) {
 // One pass over the file for `columns` (indices into the import's). The counting passes need no
 // record numbers, so the reader's threads do all the work; numbering the records runs the reader on
 // one thread, so that pass looks for one column's first loss alone and stops there.
-DbRow runCsvCheckPass(DuckDbManager& manager, const CsvTableImport& import, const CsvTextReaderSql& reader,
+DbRow runCsvCheckPass(SqlGateway& gateway, const CsvTableImport& import, const CsvTextReaderSql& reader,
                       const std::string& readerPath, const std::vector<std::size_t>& columns, CsvCheckPass pass,
                       std::vector<CheckedCsvColumn>& checked) {
     const CsvCheckReadings readings = csvCheckReadings(import, reader, columns);
@@ -157,7 +160,7 @@ DbRow runCsvCheckPass(DuckDbManager& manager, const CsvTableImport& import, cons
     }
     DbRows rows;
     try {
-        rows = manager.query(sql);
+        rows = gateway.query(sql);
     } catch (const std::exception& error) {
         if (isQueryCancelledError(error)) throw;
         throw std::runtime_error(csvReaderFailureSentence(error.what(), import.delimiter, readerPath, import.ignoreRows));
@@ -168,7 +171,7 @@ DbRow runCsvCheckPass(DuckDbManager& manager, const CsvTableImport& import, cons
 
 }  // namespace
 
-std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& manager, const CsvTableImport& import) {
+std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(SqlGateway& gateway, const CsvTableImport& import) {
     const CsvReaderFile file = csvFileForReader(import.path, import.shape);
     const CsvTextReaderSql reader =
         buildCsvTextReaderSql(import.columns, import.delimiter, file.path, import.ignoreRows, std::nullopt,
@@ -183,7 +186,7 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& ma
     // columns that lose are read again under every format, and each losing column once more up to
     // its first loss: most columns of a file lose nothing.
     std::vector<CheckedCsvColumn> counted;
-    const DbRow counts = runCsvCheckPass(manager, import, reader, file.path, typed, CsvCheckPass::counts, counted);
+    const DbRow counts = runCsvCheckPass(gateway, import, reader, file.path, typed, CsvCheckPass::counts, counted);
     std::vector<CsvColumnContradiction> out;
     std::vector<std::size_t> losingDates;
     std::vector<std::size_t> losingDateAt;  // into out
@@ -197,7 +200,7 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& ma
         found.position = column.spec->position.value_or(0);
         found.lost = lost;
         std::vector<CheckedCsvColumn> first;
-        const DbRow loss = runCsvCheckPass(manager, import, reader, file.path, {typed[k]}, CsvCheckPass::firstLoss, first);
+        const DbRow loss = runCsvCheckPass(gateway, import, reader, file.path, {typed[k]}, CsvCheckPass::firstLoss, first);
         // The reader counts the records after the lines it skipped and the header, as the report
         // of what did not convert numbers its rows.
         found.row = answerCount(loss, 0);
@@ -219,7 +222,7 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& ma
     }
     if (losingDates.empty()) return out;
     std::vector<CheckedCsvColumn> dates;
-    const DbRow row = runCsvCheckPass(manager, import, reader, file.path, losingDates, CsvCheckPass::dateAlternatives, dates);
+    const DbRow row = runCsvCheckPass(gateway, import, reader, file.path, losingDates, CsvCheckPass::dateAlternatives, dates);
     for (std::size_t d = 0; d < dates.size(); ++d) {
         CsvColumnContradiction& found = out[losingDateAt[d]];
         const std::size_t at = dates[d].firstAnswer;
@@ -240,6 +243,13 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& ma
         }
     }
     return out;
+}
+
+std::vector<CsvColumnContradiction> checkCsvFileAgainstColumnsInMemory(const CsvTableImport& import) {
+    auto database = std::make_unique<DuckDbDatabaseHandle>(":memory:", std::vector<std::pair<std::string, std::string>>{});
+    auto connection = std::make_unique<DuckDbConnectionHandle>(*database);
+    ProjectConnection scratch(std::move(database), std::move(connection), ":memory:");
+    return checkCsvFileAgainstColumns(scratch, import);
 }
 
 std::string csvContradictionSentence(const CsvColumnContradiction& c) {

@@ -7,7 +7,7 @@
 
 namespace fernhollow {
 
-class DuckDbManager;
+class SqlGateway;
 struct CsvTableImport;
 
 // The choice that keeps every value of a column the whole file contradicts.
@@ -37,7 +37,10 @@ struct CsvColumnContradiction {
 // import casts it): the columns whose cast would turn a cell that is not blank empty, or round it,
 // in file order. A failure of the reader is
 // thrown as runCsvTableImport throws it.
-std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(DuckDbManager& manager, const CsvTableImport& import);
+std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(SqlGateway& gateway, const CsvTableImport& import);
+// The same check on a throw-away in-memory database, for a wizard that stores its choices without
+// making the table: no project is read or written.
+std::vector<CsvColumnContradiction> checkCsvFileAgainstColumnsInMemory(const CsvTableImport& import);
 
 // "Amount, row 2002: "12.5" would be rounded (4 values). Keeps every value: 1 decimal."
 std::string csvContradictionSentence(const CsvColumnContradiction& contradiction);
