@@ -13,9 +13,6 @@ namespace fernhollow {
 
 namespace {
 
-// The lines the wizard's guesses read past the lines it ignores.
-constexpr std::size_t kFormatSampleLines = 2000;
-
 bool lacksFormat(const CsvColumnImportSpec& spec) {
     return (spec.typeKey == "date" && !spec.dateFormatId) || (spec.typeKey == "datetime" && !spec.dateTimeFormatId);
 }
@@ -48,7 +45,7 @@ void decideCsvColumnFormats(std::vector<CsvColumnImportSpec>& specs, const std::
     const std::size_t skip = static_cast<std::size_t>(std::max(0, csv.linesToSkip));
     CsvFileHead head;
     try {
-        head = readCsvFileHead(path, skip + kFormatSampleLines, csv.shape);
+        head = readCsvFileHead(path, skip + kCsvSampleLines, csv.shape);
     } catch (const CsvFileReadError&) {
         return;
     }

@@ -10,6 +10,10 @@
 
 namespace fernhollow {
 
+// The records the wizard reads past the lines it ignores, for its guesses and its columns: a
+// check of a file's columns reads as many, so that it finds the columns the wizard found.
+constexpr std::size_t kCsvSampleLines = 2000;
+
 // A file the preview cannot read: "File not found.", or what the system said.
 class CsvFileReadError : public std::runtime_error {
 public:

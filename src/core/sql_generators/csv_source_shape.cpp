@@ -193,6 +193,16 @@ std::string importColumnsChangedMessageFor(const std::string& message, const std
     return message.substr(0, message.size() - task.size()) + kImportAgainAdvice;
 }
 
+std::vector<std::string> csvHeadColumnCells(const std::vector<std::string>& lines, std::size_t skip,
+                                            const std::string& delimiter, char quote) {
+    if (lines.size() <= skip) return {};
+    std::vector<std::string> cells = parseDelimitedCsvLine(lines[skip], delimiter, quote);
+    std::size_t width = cells.size();
+    for (std::size_t i = skip + 1; i < lines.size(); ++i) width = std::max(width, parseDelimitedCsvLine(lines[i], delimiter, quote).size());
+    cells.resize(width);
+    return cells;
+}
+
 bool fieldsHoldEveryPlace(const std::vector<AclField>& fields) {
     if (fields.empty()) return false;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -214,13 +224,13 @@ CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& cs
     const std::size_t skip = static_cast<std::size_t>(std::max(0, csv.linesToSkip));
     CsvFileHead head;
     try {
-        head = readCsvFileHead(path, skip + 1, csv.shape);
+        head = readCsvFileHead(path, skip + kCsvSampleLines, csv.shape);
     } catch (const CsvFileReadError&) {
         return shape;
     }
     if (head.lines.size() <= skip) return shape;
     const std::vector<std::string> cells =
-        parseDelimitedCsvLine(head.lines[skip], normalizeCsvDelimiterForSql(csv.delimiter), csv.shape.quote);
+        csvHeadColumnCells(head.lines, skip, normalizeCsvDelimiterForSql(csv.delimiter), csv.shape.quote);
     std::string details;
     shape.width = cells.size();
     if (csv.header) {

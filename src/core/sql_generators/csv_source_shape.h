@@ -25,6 +25,12 @@ std::vector<std::string> csvColumnChanges(const std::vector<std::string>& saved,
 // a saved column not found.
 std::vector<std::ptrdiff_t> columnPlacesByName(const std::vector<std::string>& saved, const std::vector<std::string>& now);
 
+// The columns of a CSV file's head (`lines`, read past `skip` lines ignored) as the wizard finds
+// them: the cells of its first line, and a blank one for each place a record further down reaches
+// past it, as the wizard gives such a record columns of their own. Empty for a head without lines.
+std::vector<std::string> csvHeadColumnCells(const std::vector<std::string>& lines, std::size_t skip,
+                                            const std::string& delimiter, char quote);
+
 // How a source's columns stand against those a task reads (`saved`, by the source's own header
 // text, "" for a blank one) and, when the task keeps it, every column its wizard saw (`seen`).
 // `places`: per saved column its column now, found by name (columnPlacesByName), -1 when gone.

@@ -175,12 +175,12 @@ CsvStatementShape csvStatementAgainstFile(const std::string& statement) {
     const std::size_t skip = static_cast<std::size_t>(std::max(0, reader->skip));
     CsvFileHead head;
     try {
-        head = readCsvFileHead(reader->path, skip + 1, reader->shape);
+        head = readCsvFileHead(reader->path, skip + kCsvSampleLines, reader->shape);
     } catch (const CsvFileReadError&) {
         return out;  // the reader says what is wrong with the file
     }
     if (head.lines.size() <= skip) return out;
-    const std::vector<std::string> cells = parseDelimitedCsvLine(head.lines[skip], reader->delimiter, reader->shape.quote);
+    const std::vector<std::string> cells = csvHeadColumnCells(head.lines, skip, reader->delimiter, reader->shape.quote);
     const std::size_t width = reader->columns.size();
     if (!reader->header) {
         if (cells.size() != width) {

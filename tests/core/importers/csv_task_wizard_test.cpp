@@ -9,6 +9,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/sql_executor/sql_executor.h"
 #include "core/sql_generators/csv_file_head.h"
 #include "core/importers/csv/csv_import_preview_model.h"
 #include "core/sql_generators/csv_source_shape.h"
@@ -36,6 +37,7 @@ struct WizardCase {
     WizardChoices choose;
     std::string query;     // over the task's table, first run
     std::string expected;  // what the wizard showed, written out here
+    bool replays = true;   // the wizard's logged import, replayed on the changed file, reads it too
 };
 
 class CsvTaskWizardTest : public ::testing::Test {
@@ -89,6 +91,18 @@ protected:
     TempDir dir_;
     DuckDbManager manager_;
 };
+
+// The text as UTF-16LE behind a byte-order mark (code points below U+0800 only).
+std::string asUtf16LeWithBom(const std::string& utf8) {
+    std::string out = "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        unsigned code = static_cast<unsigned char>(utf8[i]);
+        if (code >= 0xC0 && i + 1 < utf8.size()) code = ((code & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+        out += static_cast<char>(code & 0xFF);
+        out += static_cast<char>(code >> 8);
+    }
+    return out;
+}
 
 void typed(CsvImportPreviewModel& model, std::size_t column, CsvPreviewColumnType type) {
     if (column < model.headers().size()) model.onColumnTypeChanged(column, type);
@@ -166,13 +180,22 @@ const std::vector<WizardCase>& wizardCases() {
          {},
          [](CsvImportPreviewModel&) {},
          "SELECT column_name FROM information_schema.columns WHERE table_name = 'flowed' ORDER BY ordinal_position",
-         "Id\nColumn 2\nId_2\n"},
+         "Id\nColumn 2\nId_2\n",
+         false},  // a replay does not yet find "Id_2", the repeated header's name, by the header
         {"a Windows-1252 file",
          "Name,Amount\nCaf\xe9,1\nNa\xefve,2\n",
          "Name,Amount\nNa\xefve,2\nR\xe9sum\xe9,3\n",
          {TextEncoding::windows1252, '"'},
          [](CsvImportPreviewModel&) {},
          "SELECT * FROM main.flowed ORDER BY rowid", "Caf\xc3\xa9|1\nNa\xc3\xafve|2\n"},
+        // Records a cell wider than the header (a tab ending them): the wizard gives that cell a
+        // column of its own, found again in the changed file by its records.
+        {"UTF-16LE with a byte-order mark, tabs, records wider than the header",
+         asUtf16LeWithBom("Start\tCountry\tKilled\n02042003\tAlg\u00e9rie\t15\t\n07122002\tAlgeria\t6\tx\n"),
+         asUtf16LeWithBom("Start\tCountry\tKilled\n07122002\tAlgeria\t6\tx\n01012004\tMali\t\t\n"),
+         {},
+         [](CsvImportPreviewModel& m) { m.setSeparator(CsvSeparator::tab); },
+         "SELECT * FROM main.flowed ORDER BY rowid", "02042003|Alg\u00e9rie|15|NULL\n07122002|Algeria|6|x\n"},
     };
     return cases;
 }
@@ -189,9 +212,21 @@ TEST_F(CsvTaskWizardTest, TheTaskComputesTheWizardsTableOnEveryRun) {
         EXPECT_EQ(rowsOf(c.query), c.expected);
         EXPECT_EQ(tableText("flowed"), tableText("wizard"));
 
-        // The file again with other rows: the task, run again, reads it as the wizard would now.
+        const std::string logged = rowsOf(
+            "SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND status = 'success' "
+            "AND command_text LIKE 'CREATE OR REPLACE TABLE main.\"wizard\"%' ORDER BY log_id DESC LIMIT 1");
+
+        // The file again with other rows: the task, run again, and the wizard's import replayed
+        // read it as the wizard would now.
         writeFile(path, c.changed);
+        if (c.replays) {
+            EXPECT_EQ(SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script").firstError.value_or(""), "");
+        }
+        const std::string replayed = tableText("wizard");
         wizardImport(wizardOn(path, c.shape, c.choose), path, c.shape, "wizard");
+        if (c.replays) {
+            EXPECT_EQ(replayed, tableText("wizard"));
+        }
         runTask(task);
         EXPECT_EQ(tableText("flowed"), tableText("wizard"));
         EXPECT_NE(tableText("flowed"), "");

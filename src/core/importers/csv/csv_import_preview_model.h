@@ -7,6 +7,7 @@
 
 #include "core/importers/import_column_choices.h"
 #include "core/records/acl_field.h"
+#include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_utils/duckdb_date_formats.h"
 
@@ -47,7 +48,7 @@ public:
     static constexpr std::size_t previewLineCount = 120;
     // The lines the type guesses read: far past the first screen, so that a day past 12 or a text
     // among numbers further down is seen.
-    static constexpr std::size_t sampleLineCount = 2000;
+    static constexpr std::size_t sampleLineCount = kCsvSampleLines;
 
     // ---- file
     // The file's first lines (as read by readCsvFileHead), replacing what was held.
