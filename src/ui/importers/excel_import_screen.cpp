@@ -106,6 +106,8 @@ void ExcelImportScreen::loadPath(const std::string& path) {
     workbook_.reset();
     selectedSheet_.reset();
     profiles_.clear();
+    checkingSheets_.clear();
+    checking_ = false;
     model_.profile.reset();
     const int generation = ++loadGeneration_;
     refresh();
@@ -157,7 +159,14 @@ void ExcelImportScreen::chooseSheet(const std::string& sheet) {
     runInBackground<RawSheetRows>(
         this, [path, sheet] { return ExcelWorkbookLoader::loadSheetPreview(path, sheet).value_or(RawSheetRows{}); },
         [this, sheet, generation](RawSheetRows rows) {
-            if (generation == loadGeneration_) sheetRowsLoaded(sheet, std::move(rows));
+            if (generation != loadGeneration_) return;
+            // A sheet passed over on the way to another (arrow keys on the tab list) is kept for
+            // later, but its rows, name and proposals are not the shown sheet's.
+            if (selectedSheet_ != sheet) {
+                workbook_->sheets[sheet] = std::move(rows);
+                return;
+            }
+            sheetRowsLoaded(sheet, std::move(rows));
         });
 }
 
@@ -188,14 +197,16 @@ void ExcelImportScreen::sheetRowsLoaded(const std::string& sheet, RawSheetRows r
         model_.syncColumnTypes();
     }
     if (!model_.profile) checkWholeSheet(sheet);
+    checking_ = checkingSheets_.count(sheet) > 0;
+    if (!checking_) checkError_.clear();
     refresh();
 }
 
 // The preview reads the first rows only: the sheet's width and what its other rows hold come
 // from one more pass, off the UI thread, before Import may run.
 void ExcelImportScreen::checkWholeSheet(const std::string& sheet) {
-    checking_ = true;
     checkError_.clear();
+    if (!checkingSheets_.insert(sheet).second) return;  // its pass is under way already
     const std::string path = workbook_->filePath;
     const int generation = loadGeneration_;
     using Outcome = std::pair<std::optional<XlsxSheetProfile>, std::string>;
@@ -215,9 +226,10 @@ void ExcelImportScreen::checkWholeSheet(const std::string& sheet) {
 
 void ExcelImportScreen::wholeSheetChecked(const std::string& sheet, std::optional<XlsxSheetProfile> profile,
                                           std::string error) {
+    checkingSheets_.erase(sheet);
     if (!hasWorkbook()) return;
     if (profile) profiles_[sheet] = *profile;
-    if (selectedSheet_ != sheet) return;  // the chosen sheet's own pass is under way
+    if (selectedSheet_ != sheet) return;  // another sheet's pass: the shown sheet's is its own
     checking_ = false;
     checkError_ = std::move(error);
     if (profile) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ private:
     bool checking_ = false;
     int loadGeneration_ = 0;
     std::map<std::string, XlsxSheetProfile> profiles_;  // per sheet of the workbook shown
+    std::set<std::string> checkingSheets_;              // sheets whose whole-sheet pass runs
     std::string checkError_;
 
     ImportFileBox* fileBox_;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include "core/importers/excel_import_config.h"
@@ -126,6 +127,51 @@ TEST(ExcelImportWizard, ImportsASheetThroughEveryPane) {
     EXPECT_EQ(project.rows("SELECT * FROM ledger ORDER BY Id NULLS FIRST"),
               "NULL|NULL|NULL\n1|2024-01-31|1234.500\n2|2024-02-01|7.250\n");
     EXPECT_EQ(project.rows("SELECT source, status FROM qxj_meta.command_log"), "excel_import|success\n");
+}
+
+// Down-arrow through the tab list opens each sheet on the way: a sheet passed over whose rows
+// arrive after the one stopped on is kept for later, and changes neither the shown sheet's
+// rows, its table name nor Import's readiness.
+TEST(ExcelImportWizard, ASheetPassedOverDoesNotTakeOverTheSheetShown) {
+    WizardProject project;
+    const std::string file = (project.dir / "ledger.xlsx").string();
+    XlsxTestWriter()
+        .sharedStrings({"<t>Id</t>", "<t>Code</t>", "<t>Name</t>", "<t>Qty</t>", "<t>Ann</t>", "<t>Bo</t>"})
+        .sheet({"Ledger", row(1, c("A1", "0", " t=\"s\"")) + row(2, c("A2", "1")), "", "A1:A2"})
+        .sheet({"Middle", row(1, c("A1", "1", " t=\"s\"")) + row(2, c("A2", "77")) + row(3, c("A3", "78")), "", "A1:A3"})
+        .sheet({"Last",
+                row(1, c("A1", "2", " t=\"s\"") + c("B1", "3", " t=\"s\"")) +
+                    row(2, c("A2", "4", " t=\"s\"") + c("B2", "5")) + row(3, c("A3", "5", " t=\"s\"") + c("B3", "6")),
+                "", "A1:B3"})
+        .sheet({"Spare", row(1, c("A1", "0", " t=\"s\"")), "", "A1:A1"})
+        .write(file);
+    ExcelImportResult result;
+    ExcelImportScreen* screen = openOnFile(project, file, result);
+    auto* sheets = child<QComboBox>(screen, "excelSheet");
+    choose(sheets, 3);  // End: Spare, then up to Last, each read once and held
+    waitLoaded(screen);
+    QTest::keyClick(sheets, Qt::Key_Up);
+    waitLoaded(screen);
+    ASSERT_EQ(screen->selectedSheet(), std::optional<std::string>("Last"));
+    choose(sheets, 0);
+    waitLoaded(screen);
+
+    // Ledger and Last are held: only Middle's rows come from the file, after Last is shown.
+    choose(sheets, 2);
+    for (int round = 0; round < 4; ++round) {
+        QThreadPool::globalInstance()->waitForDone(10000);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(screen->selectedSheet(), std::optional<std::string>("Last"));
+    EXPECT_EQ(sheets->currentData().toString(), "Last");
+    EXPECT_EQ(child<QLineEdit>(screen, "excelTableName")->text(), "ledger_Last");
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading() && !screen->isCheckingSheet(), 3000);
+    EXPECT_TRUE(screen->primaryButton()->isEnabled());
+
+    QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "ledger_Last", 10000);
+    EXPECT_EQ(project.rows("SELECT * FROM ledger_Last ORDER BY Name"), "Ann|5\nBo|6\n");
+    EXPECT_EQ(project.rows("SELECT count(*) FROM information_schema.tables WHERE table_name = 'ledger_Middle'"), "0\n");
 }
 
 // A sheet whose first row is a record opens with the header switch off, as the CSV wizard
