@@ -6,6 +6,8 @@
 
 #include "journey_fixture.h"
 
+#include <QPointer>
+
 #include <cstdio>
 #include <sys/wait.h>
 
@@ -125,8 +127,10 @@ protected:
         QTest::keyClicks(name, table);
         if (choices) choices(save->window());
         testing::saveScreenshot(save->window(), kSuite, QStringLiteral("roads_%1_wizard").arg(prefix));
+        // The wizard checks the file before it saves, and goes once saved.
+        const QPointer<QWidget> wizard = save->window();
         QTest::mouseClick(save, Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return !save->window()->isVisible(); })) return failed("wizard stayed open");
+        if (!QTest::qWaitFor([&] { return !wizard || !wizard->isVisible(); }, 30000)) return failed("wizard stayed open");
         testing::saveScreenshot(editor, kSuite, QStringLiteral("roads_%1_editor").arg(prefix));
         QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
         return QTest::qWaitFor([&] { return !editor->isVisible(); });
