@@ -69,7 +69,9 @@ std::vector<FormulaPair> formulaFields(const std::string& configXml) {
          at = folded.find("<formulafield", at + 1)) {
         const std::size_t open = at + std::string_view("<formulafield").size();
         const std::size_t close = configXml.find('>', open);
-        const std::string attributes = " " + configXml.substr(open, close == std::string::npos ? std::string::npos : close - open);
+        // Appended, not " " + substr(): g++ 12 at -O3 warns of a memcpy it cannot bound in the latter.
+        std::string attributes = " ";
+        attributes.append(configXml, open, close == std::string::npos ? std::string::npos : close - open);
         const std::string field = config_text::trim(attribute(attributes, "field").value_or(""));
         if (field.empty()) continue;
         pairs.push_back({field, decodeEntities(attribute(attributes, "expression").value_or(""))});

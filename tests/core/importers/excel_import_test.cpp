@@ -1037,7 +1037,7 @@ TEST_F(ExcelWholeSheet, TheTopOfTheSheetIsProposedAndSaid) {
     std::pair<std::string, std::string> taxIds{sheetRow(1, str("A1", "Tax id")), ""};
     for (int r = 2; r <= 53; ++r) {
         const std::string id = r == 53 ? "026413833657" : std::to_string(666400272500LL + r);
-        taxIds.first += sheetRow(r, str("A" + std::to_string(r), id));
+        taxIds.first += sheetRow(r, str(std::string("A").append(std::to_string(r)), id));
         taxIds.second += id + "\n";
     }
     const std::vector<Case> cases = {

@@ -3,6 +3,8 @@
 // deep, a CSV line or a report line of tens of megabytes. Each is read at a bounded cost or refused with a message that says where.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -50,7 +52,8 @@ std::string deflatedPiece(const std::string& text, bool last) {
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = static_cast<uInt>(out.size());
     deflate(&stream, last ? Z_FINISH : Z_FULL_FLUSH);
-    out.resize(out.size() - stream.avail_out);
+    // Cut, not resized: g++ 12 at -O3 cannot bound the fill a resize might make.
+    out.erase(out.size() - std::min<std::size_t>(out.size(), stream.avail_out));
     deflateEnd(&stream);
     return out;
 }

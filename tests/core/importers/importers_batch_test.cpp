@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <signal.h>
 
 #include <cerrno>
@@ -522,8 +524,11 @@ TEST_F(ImportBatch, WizardTasksReadPastNewColumnsAndSayWhich) {
         std::string first, second;
         for (std::size_t i = 0; i < header.size(); ++i) {
             const std::string letter(1, static_cast<char>('A' + i));
-            first += "<c r=\"" + letter + "1\" t=\"str\"><v>" + header[i] + "</v></c>";
-            second += "<c r=\"" + letter + "2\" t=\"str\"><v>" + values[i] + "</v></c>";
+            // Appended piece by piece: g++ 12 at -O3 warns of a memcpy it cannot bound in "..." + letter.
+            for (auto [row, cells, value] : {std::tuple{'1', &first, &header[i]}, std::tuple{'2', &second, &values[i]}}) {
+                cells->append("<c r=\"").append(letter).append(1, row).append("\" t=\"str\"><v>");
+                cells->append(*value).append("</v></c>");
+            }
         }
         testing::XlsxTestWriter().sheet({"Ledger", "<row r=\"1\">" + first + "</row><row r=\"2\">" + second + "</row>"}).write(book);
     };

@@ -92,7 +92,7 @@ std::string shellWord(const std::string& text) {
 int runBatch(const std::vector<std::string>& args, const fs::path& home, std::string& output) {
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME=" + shellWord(home.string()) +
                           " " + shellWord(FERNHOLLOW_APP_PATH);
-    for (const auto& arg : args) command += " " + shellWord(arg);
+    for (const auto& arg : args) command.append(1, ' ').append(shellWord(arg));
     int code = -1;
     output = commandOutput(command + " 2>&1", &code);
     return code;
