@@ -57,9 +57,20 @@ void checkStreamAgreesWithTree(const std::string& text, const JsonTabularParseRe
     // the records of its first value, and then the whole stream is refused.
     std::vector<nlohmann::ordered_json> records;
     JsonRecordStreamResult streamed;
-    try {
-        streamed = streamJsonRecords(text, selected->path,
+    const auto streamFrom = [&](const std::string& document) {
+        records.clear();
+        streamed = streamJsonRecords(document, selected->path,
                                      [&](JsonStreamRecord& record) { records.push_back(record.decoded()); });
+    };
+    try {
+        try {
+            streamFrom(text);
+        } catch (const JsonSyntaxError&) {
+            // JSON lines: the import streams the array of their records, as the tree reads them.
+            const std::optional<std::string> lines = jsonLinesAsArrayText(text);
+            if (!lines) throw;
+            streamFrom(*lines);
+        }
     } catch (const JsonRecordStreamRepeatedKey&) {
         return;  // refused with its reason: the tree's reading tells what the document means
     }
