@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -767,6 +768,134 @@ TEST(BatchRun, AProjectOpenElsewhereIsNamedAsTheReasonTheRunCouldNotStart) {
     EXPECT_EQ(run.exitCode, 1) << run.out;
     EXPECT_NE(run.out.find("ERROR: The project is open in another program"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(project.path()), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace fernhollow
+
+namespace fernhollow {
+namespace {
+
+// The rules that stop or warn a run, where they must not: tasks in the stored forms the editors
+// write, a converted task whose settings the user set, one switched off, a marker of a form the
+// run does not know; each flow run in batch, run again over what the first run kept, and run once
+// more after its sources gained rows. Only the task still waiting for its settings stops its run.
+TEST(BatchRun, RulesThatStopOrWarnARunLeaveEveryOtherStoredFlowRunning) {
+    BatchProject project;
+    const std::string csv = project.file("payments.csv").string();
+    const auto writePayments = [&csv](int rows) {
+        std::string text = "Doc,Amount\n";
+        for (int i = 1; i <= rows; ++i) text += std::to_string(i) + "," + std::to_string(i * 3) + ".25\n";
+        testing::writeFile(csv, text);
+    };
+    writePayments(20);
+    const std::string waiting = "Without a Group By field the Summarize task copies its input, where Alteryx writes "
+                                "one row of totals: set the Group By fields before running.";
+    const auto open = [](const std::string& id) { return task(id, "Open Table", "Task001", 100, "sales"); };
+    const auto flowWith = [](const std::vector<AnalyticsTask>& tasks, const std::vector<std::pair<std::string, std::string>>& links,
+                             const std::function<void(nlohmann::ordered_json&)>& edit = {}) {
+        auto doc = nlohmann::ordered_json::parse(flowJson(tasks, links));
+        if (edit) edit(doc);
+        return doc.dump();
+    };
+
+    auto userCopy = task("t2", "Summarize", "Task002", 200, "|amount||1");
+    auto set = task("t2", "Summarize", "Task002", 200, "region|amount||1");
+    set.unsetSettings = UnsetTaskSettings{waiting, "|amount||1"};
+    auto unset = task("t2", "Summarize", "Task002", 200, "|amount||1");
+    unset.unsetSettings = UnsetTaskSettings{waiting, "|amount||1"};
+    auto off = unset;
+    off.isDisabled = true;
+    auto beside = task("t3", "Extract Data", "Task003", 300);
+    beside.filter = "amount > 900";
+    auto import = task("t4", "Import Data", "payments", 100, "CSV|" + csv + "|,");
+    import.outputTableName = "";
+    import.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
+    auto big = task("t5", "Extract Data", "Task005", 200);
+    big.filter = "Amount > 30";
+
+    struct Case {
+        const char* rule;
+        const char* flow;
+        std::string json;
+        int exitCode;
+        std::string query;  // what the run computed, for the independent answer below
+    };
+    const std::string byRegion = "SELECT string_agg(region || ':' || CAST(amount AS BIGINT), ',' ORDER BY region) FROM ";
+    const std::vector<Case> cases = {
+        {"groups still to set: a Summarize without groups the user made", "User copy",
+         flowWith({open("t1"), userCopy}, {{"t1", "t2"}}), 0, "SELECT count(*) || ':' || sum(amount) FROM Task002_Ff1"},
+        {"groups still to set: the converted Summarize the user gave groups", "Set later",
+         flowWith({open("t1"), set}, {{"t1", "t2"}}), 0, byRegion + "Task002_Ff2"},
+        {"groups still to set: the converted Summarize switched off, a task beside it", "Switched off",
+         flowWith({open("t1"), off, beside}, {{"t1", "t2"}, {"t1", "t3"}}), 0, "SELECT count(*) FROM Task003_Ff3"},
+        {"groups still to set: a marker without its message", "Odd marker",
+         flowWith({open("t1"), userCopy}, {{"t1", "t2"}},
+                  [](nlohmann::ordered_json& doc) {
+                      doc["tasks"][1]["unsetSettings"] = {{"message", ""}, {"inputData", "|amount||1"}};
+                  }),
+         0, "SELECT count(*) || ':' || sum(amount) FROM Task002_Ff4"},
+        {"groups still to set: the converted Summarize left as converted", "Waiting",
+         flowWith({open("t1"), unset}, {{"t1", "t2"}}), 5, ""},
+        {"warnings of losses only: a CSV import whose file gained rows", "Payments",
+         flowWith({import, big}, {{"t4", "t5"}}), 0, "SELECT count(*) || ':' || sum(Amount) FROM Task005_Ff6"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        project.addFlow("f" + std::to_string(i + 1), cases[i].flow, cases[i].json);
+    }
+
+    // Worked out from the rows themselves, as the flows should compute them.
+    const auto expected = [](const Case& c, int salesRows, int paymentRows) -> std::string {
+        const std::string flow = c.flow;
+        if (flow == "User copy" || flow == "Odd marker") {
+            long long sum = 0;
+            for (int id = 1; id <= salesRows; ++id) sum += id * 10;
+            return std::to_string(salesRows) + ":" + std::to_string(sum);
+        }
+        if (flow == "Set later") {
+            std::map<std::string, long long> sums;
+            for (int id = 1; id <= salesRows; ++id) sums["r" + std::to_string(id % 3)] += id * 10;
+            std::string text;
+            for (const auto& [region, sum] : sums) text += (text.empty() ? "" : ",") + region + ":" + std::to_string(sum);
+            return text;
+        }
+        if (flow == "Switched off") {
+            int count = 0;
+            for (int id = 1; id <= salesRows; ++id) count += id * 10 > 900;
+            return std::to_string(count);
+        }
+        int count = 0;
+        long long cents = 0;
+        for (int i = 1; i <= paymentRows; ++i) {
+            if (i * 3 + 0.25 > 30) {
+                ++count;
+                cents += i * 300 + 25;
+            }
+        }
+        const std::string hundredths = std::to_string(100 + cents % 100).substr(1);
+        return std::to_string(count) + ":" + std::to_string(cents / 100) + "." + hundredths;
+    };
+
+    const auto runAll = [&](const std::string& when, int salesRows, int paymentRows) {
+        for (const Case& c : cases) {
+            const auto run = project.run({project.path(), "--run-flow", c.flow, "--batch"}, true);
+            EXPECT_EQ(run.exitCode, c.exitCode) << c.rule << ", " << when << "\n" << run.out << run.err;
+            if (c.exitCode != 0) {
+                EXPECT_NE(run.out.find("Task Task002: " + waiting), std::string::npos) << c.rule << "\n" << run.out;
+                continue;
+            }
+            EXPECT_NE(run.out.find("Flow \"" + std::string(c.flow) + "\" completed successfully."), std::string::npos)
+                << c.rule << ", " << when << "\n" << run.out;
+            EXPECT_EQ(run.out.find("Warning"), std::string::npos) << c.rule << ", " << when << "\n" << run.out;
+            EXPECT_EQ(run.err.find("WARNING"), std::string::npos) << c.rule << ", " << when << "\n" << run.err;
+            EXPECT_EQ(project.scalar(c.query), expected(c, salesRows, paymentRows)) << c.rule << ", " << when;
+        }
+    };
+    runAll("first run", 100, 20);
+    runAll("run again", 100, 20);
+    project.sql("INSERT INTO sales SELECT i, i * 10, 'r' || (i % 3) FROM range(101, 111) r(i)");
+    writePayments(25);
+    runAll("after the sources gained rows", 110, 25);
 }
 
 }  // namespace
