@@ -373,9 +373,18 @@ private:
         for (auto& connection : emit.connections) extraConnections_.push_back(std::move(connection));
         toolTask_[tool.toolId] = emit.taskId;
         if (emit.hasImport()) {
+            std::string whole;
+            if (!emit.wholeNumberColumns.empty()) {
+                const bool one = emit.wholeNumberColumns.size() == 1;
+                whole = " " + config_text::join(emit.wholeNumberColumns, ", ") + (one ? " holds" : " hold") +
+                        " whole numbers only and " + (one ? "is" : "are") +
+                        " imported without decimals, where Alteryx reads a Double: a fraction a later workbook holds "
+                        "there is rounded, and the run names it; give the column decimals in the import to keep "
+                        "fractions.";
+            }
             addRow(tool, taskId + "_Import · Import Data + " + taskId + " · Open Table", taskId + "_Import",
                    AlteryxImportOutcome::needsAttention,
-                   "Excel path/sheet from MetaInfo — confirm file path and run Import." + missing);
+                   "Excel path/sheet from MetaInfo — confirm file path and run Import." + missing + whole);
         } else if (emit.connection) {
             addRow(tool, taskId + " · Open Table", taskId, AlteryxImportOutcome::needsAttention,
                    "Reads from a database connection (" + *emit.connection +

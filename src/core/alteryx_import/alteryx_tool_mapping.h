@@ -176,6 +176,8 @@ struct DbFileEmit {
     std::optional<std::string> missingFile;
     // The kind of database connection the tool reads ("odbc", "snowflake", ...), where it reads one.
     std::optional<std::string> connection;
+    // The workbook's columns Alteryx declares Double whose numbers are all whole, imported without decimals.
+    std::vector<std::string> wholeNumberColumns;
     bool hasImport() const { return tasks.size() > 1; }
 };
 // A relative file setting is read from the workflow file's folder, as Alteryx reads it; without

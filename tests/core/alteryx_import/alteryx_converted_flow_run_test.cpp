@@ -648,7 +648,9 @@ TEST_F(AlteryxConvertedFlowRunTest, AFlatFileOutputNamesTheFileWrittenAndEveryDi
 }
 
 // Alteryx declares every workbook number a Double: the columns whose numbers are all whole are
-// imported without decimals, the others keep theirs.
+// imported without decimals, the others keep theirs, and so does a column without any number,
+// which tells nothing. The review names the whole columns: a later workbook's fraction there is
+// rounded, and the run says so.
 TEST_F(AlteryxConvertedFlowRunTest, WholeNumberWorkbookColumnsGetNoDecimals) {
     registerFileImporters();  // as the application does at its start
     const std::filesystem::path folder = project.dir() / "workflows";
@@ -656,23 +658,41 @@ TEST_F(AlteryxConvertedFlowRunTest, WholeNumberWorkbookColumnsGetNoDecimals) {
     const auto cell = [](const std::string& ref, const std::string& value, const std::string& attrs = "") {
         return "<c r=\"" + ref + "\"" + attrs + "><v>" + value + "</v></c>";
     };
-    testing::XlsxTestWriter()
-        .sharedStrings({"<t>Code</t>", "<t>Rate</t>", "<t>Name</t>", "<t>a</t>", "<t>b</t>"})
-        .sheet({"Sheet1",
-                "<row r=\"1\">" + cell("A1", "0", " t=\"s\"") + cell("B1", "1", " t=\"s\"") + cell("C1", "2", " t=\"s\"") +
-                    "</row><row r=\"2\">" + cell("A2", "100") + cell("B2", "1.5") + cell("C2", "3", " t=\"s\"") +
-                    "</row><row r=\"3\">" + cell("A3", "4") + cell("B3", "2") + cell("C3", "4", " t=\"s\"") + "</row>",
-                "", "A1:C3"})
-        .write((folder / "Sales.xlsx").string());
+    const auto writeWorkbook = [&](const std::string& code) {
+        testing::XlsxTestWriter()
+            .sharedStrings({"<t>Code</t>", "<t>Rate</t>", "<t>Name</t>", "<t>a</t>", "<t>b</t>", "<t>Spare</t>"})
+            .sheet({"Sheet1",
+                    "<row r=\"1\">" + cell("A1", "0", " t=\"s\"") + cell("B1", "1", " t=\"s\"") + cell("C1", "2", " t=\"s\"") +
+                        cell("D1", "5", " t=\"s\"") + "</row><row r=\"2\">" + cell("A2", code) + cell("B2", "1.5") +
+                        cell("C2", "3", " t=\"s\"") + "</row><row r=\"3\">" + cell("A3", "4") + cell("B3", "2") +
+                        cell("C3", "4", " t=\"s\"") + "</row>",
+                    "", "A1:D3"})
+            .write((folder / "Sales.xlsx").string());
+    };
+    writeWorkbook("100");
     const std::string source = "File: " + (folder / "Sales.xlsx").string() + "|||`Sheet1$`";
     const std::string input =
         R"(<Node ToolID="1"><GuiSettings Plugin="AlteryxBasePluginsGui.DbFileInput.DbFileInput"><Position x="0" y="0"/>)"
         "</GuiSettings><Properties><Configuration><File>Sales.xlsx|||`Sheet1$`</File></Configuration>"
         R"(<MetaInfo connection="Output"><RecordInfo><Field name="Code" source=")" + source +
         R"(" type="Double"/><Field name="Rate" source=")" + source + R"(" type="Double"/><Field name="Name" )"
-        R"(size="255" source=")" + source + R"(" type="V_WString"/></RecordInfo></MetaInfo></Properties></Node>)";
-    importAndRun(runWorkflow(input + sortBy("2", "Code"), runLink("1", "2")), folder);
-    EXPECT_EQ(rowsOf("Task002"), (TableLines{"4|2.000000000000000|b", "100|1.500000000000000|a"}));
+        R"(size="255" source=")" + source + R"(" type="V_WString"/><Field name="Spare" source=")" + source +
+        R"(" type="Double"/></RecordInfo></MetaInfo></Properties></Node>)";
+    const auto result = importAndRun(runWorkflow(input + sortBy("2", "Code"), runLink("1", "2")), folder);
+    EXPECT_EQ(rowsOf("Task002"), (TableLines{"4|2.000000000000000|b|∅", "100|1.500000000000000|a|∅"}));
+    // The column without numbers is typed as the fractional one is.
+    const auto types = project.manager().query("SELECT string_agg(data_type, '|' ORDER BY column_name) FROM "
+                                               "information_schema.columns WHERE table_name = '" +
+                                               flowTaskTableName("Task002", "F1") + "' AND column_name IN ('Rate', 'Spare')");
+    const std::string rateAndSpare = dbValueText(types.front().value(0));
+    EXPECT_EQ(rateAndSpare.substr(0, rateAndSpare.find('|')), rateAndSpare.substr(rateAndSpare.find('|') + 1));
+    ASSERT_NE(rowOfTool(result, "1"), nullptr);
+    EXPECT_THAT(rowOfTool(result, "1")->note, HasSubstr("Code holds whole numbers only and is imported without decimals"));
+
+    writeWorkbook("100.5");  // the next period's workbook
+    runAgain();
+    EXPECT_EQ(rowsOf("Task002"), (TableLines{"4|2.000000000000000|b|∅", "101|1.500000000000000|a|∅"}));
+    EXPECT_THAT(lastReport_.conversionWarnings["Task001_Import"], HasSubstr("Code: 1 was rounded (row 2 \"100.5\")"));
 }
 
 // A Join keeps the fields its inputs give: names its select list keeps from another tool's fields
