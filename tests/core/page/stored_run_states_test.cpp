@@ -318,5 +318,38 @@ TEST(StoredRunStatesTest, TasksAPartialRunDidNotReachAreReadFromTheirTablesAsBef
     }
 }
 
+// A task whose last run failed comes back failed with its message, until it runs again; not once
+// the user has switched it off, which is how a flow gets past a task it cannot run yet.
+TEST(StoredRunStatesTest, AFailedTaskSwitchedOffSinceComesBackWithoutItsFailure) {
+    struct Case {
+        const char* what;
+        bool disabled;
+        TaskStatus expected;
+        bool message;
+    };
+    const Case cases[] = {{"as it failed", false, TaskStatus::failed, true},
+                          {"switched off since", true, kNot, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExecutorProject project;
+        project.manager().execute("CREATE TABLE sales AS SELECT range AS amount FROM range(10)");
+        std::vector<AnalyticsTask> tasks = ledgerFlow();
+        tasks[2].inputData = "no_such_field DESC";
+        FlowRunRequest request;
+        request.tasks = &tasks;
+        request.connections = kLinks;
+        request.projectDatabasePath = project.path();
+        request.flowId = "1001";
+        ASSERT_EQ(VisualFlowSqlRunner::runSqlCode(project.manager(), request).outcome, RunOutcome::error);
+
+        std::vector<AnalyticsTask> loaded = ledgerFlow();
+        loaded[2].inputData = "no_such_field DESC";
+        loaded[2].isDisabled = c.disabled;
+        StoredRunStates::restore(project.manager(), loaded, kLinks, std::string("1001"), project.path());
+        EXPECT_EQ(statuses(loaded), (std::vector<TaskStatus>{kDone, kDone, c.expected}));
+        EXPECT_EQ(!loaded[2].runError.empty(), c.message) << loaded[2].runError;
+    }
+}
+
 }  // namespace
 }  // namespace fernhollow
