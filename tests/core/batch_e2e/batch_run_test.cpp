@@ -20,6 +20,7 @@
 #include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/importers/json_import_config.h"
 #include "core/models/flow_task_entry.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/utils/data_protection.h"
@@ -789,6 +790,15 @@ TEST(BatchRun, RulesThatStopOrWarnARunLeaveEveryOtherStoredFlowRunning) {
         testing::writeFile(csv, text);
     };
     writePayments(20);
+    // Records a member is absent from and date-times written with offsets: how they are held is
+    // the wizard's to tell, not a run's warning.
+    const std::string orders = project.file("orders.json").string();
+    const auto writeOrders = [&orders](int records) {
+        std::string text = R"({"orders": [{"id": 1, "placed": "2026-03-01T10:00:00+02:00", "note": "first"})";
+        for (int i = 2; i <= records; ++i) text += R"(, {"id": )" + std::to_string(i) + R"(, "placed": "2026-03-02T11:30:00Z"})";
+        testing::writeFile(orders, text + "]}");
+    };
+    writeOrders(2);
     const std::string waiting = "Without a Group By field the Summarize task copies its input, where Alteryx writes "
                                 "one row of totals: set the Group By fields before running.";
     const auto open = [](const std::string& id) { return task(id, "Open Table", "Task001", 100, "sales"); };
@@ -813,6 +823,18 @@ TEST(BatchRun, RulesThatStopOrWarnARunLeaveEveryOtherStoredFlowRunning) {
     import.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
     auto big = task("t5", "Extract Data", "Task005", 200);
     big.filter = "Amount > 30";
+    JsonImportConfig json;
+    json.filePath = orders;
+    json.recordsPath = {"orders"};
+    json.tableName = "orders";
+    json.columnNames = {"id", "placed", "note"};
+    json.sourceKeys = {"id", "placed", "note"};
+    json.columnTypes = {"numeric", "datetime", "string"};
+    auto jsonImport = task("t6", "Import Data", "Task006", 100, "JSON");
+    jsonImport.outputTableName = "orders";
+    jsonImport.jsonImportJson = json.toJsonString();
+    auto recent = task("t7", "Extract Data", "Task007", 200);
+    recent.filter = "placed >= TIMESTAMP '2026-03-01 08:00:00'";
 
     struct Case {
         const char* rule;
@@ -839,14 +861,19 @@ TEST(BatchRun, RulesThatStopOrWarnARunLeaveEveryOtherStoredFlowRunning) {
          flowWith({open("t1"), unset}, {{"t1", "t2"}}), 5, ""},
         {"warnings of losses only: a CSV import whose file gained rows", "Payments",
          flowWith({import, big}, {{"t4", "t5"}}), 0, "SELECT count(*) || ':' || sum(Amount) FROM Task005_Ff6"},
+        {"warnings of losses only: a JSON import of absent members and offsets, whose file gained records", "Orders",
+         flowWith({jsonImport, recent}, {{"t6", "t7"}}), 0,
+         "SELECT count(*) || ':' || min(placed) || ':' || count(note) FROM Task007_Ff7"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         project.addFlow("f" + std::to_string(i + 1), cases[i].flow, cases[i].json);
     }
 
     // Worked out from the rows themselves, as the flows should compute them.
-    const auto expected = [](const Case& c, int salesRows, int paymentRows) -> std::string {
+    const auto expected = [](const Case& c, int salesRows, int paymentRows, int orderRecords) -> std::string {
         const std::string flow = c.flow;
+        // The first record's 10:00 at +02:00 is 08:00 UTC; one record has a note.
+        if (flow == "Orders") return std::to_string(orderRecords) + ":2026-03-01 08:00:00:1";
         if (flow == "User copy" || flow == "Odd marker") {
             long long sum = 0;
             for (int id = 1; id <= salesRows; ++id) sum += id * 10;
@@ -876,7 +903,7 @@ TEST(BatchRun, RulesThatStopOrWarnARunLeaveEveryOtherStoredFlowRunning) {
         return std::to_string(count) + ":" + std::to_string(cents / 100) + "." + hundredths;
     };
 
-    const auto runAll = [&](const std::string& when, int salesRows, int paymentRows) {
+    const auto runAll = [&](const std::string& when, int salesRows, int paymentRows, int orderRecords) {
         for (const Case& c : cases) {
             const auto run = project.run({project.path(), "--run-flow", c.flow, "--batch"}, true);
             EXPECT_EQ(run.exitCode, c.exitCode) << c.rule << ", " << when << "\n" << run.out << run.err;
@@ -888,14 +915,15 @@ TEST(BatchRun, RulesThatStopOrWarnARunLeaveEveryOtherStoredFlowRunning) {
                 << c.rule << ", " << when << "\n" << run.out;
             EXPECT_EQ(run.out.find("Warning"), std::string::npos) << c.rule << ", " << when << "\n" << run.out;
             EXPECT_EQ(run.err.find("WARNING"), std::string::npos) << c.rule << ", " << when << "\n" << run.err;
-            EXPECT_EQ(project.scalar(c.query), expected(c, salesRows, paymentRows)) << c.rule << ", " << when;
+            EXPECT_EQ(project.scalar(c.query), expected(c, salesRows, paymentRows, orderRecords)) << c.rule << ", " << when;
         }
     };
-    runAll("first run", 100, 20);
-    runAll("run again", 100, 20);
+    runAll("first run", 100, 20, 2);
+    runAll("run again", 100, 20, 2);
     project.sql("INSERT INTO sales SELECT i, i * 10, 'r' || (i % 3) FROM range(101, 111) r(i)");
     writePayments(25);
-    runAll("after the sources gained rows", 110, 25);
+    writeOrders(4);
+    runAll("after the sources gained rows", 110, 25, 4);
 }
 
 }  // namespace
