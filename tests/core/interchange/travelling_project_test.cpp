@@ -83,6 +83,18 @@ protected:
         atHome = digestsOf(home, tables);
     }
 
+    // Export Project of the home project's flows, script and tables to a new file.
+    void exportHome(const std::filesystem::path& exported) {
+        DuckDbManager manager;
+        manager.openProject(home.string());
+        QxjExportSelection selection;
+        selection.flows = {"Nightly", "Review"};
+        selection.scripts = {"Totals"};
+        selection.tables = tables;
+        QxjProjectExporter::exportToNewQxj(manager, exported.string(), {}, selection, home.string());
+        manager.closeProject();
+    }
+
     std::vector<std::string> allowedPlaces(DuckDbManager& manager) {
         std::vector<std::string> places = OdbcSecretTargets::targetsOf(manager, "Audit login");
         if (SecretHostBindings::isBound(manager, "Audit login", "api.example.org")) places.push_back("api.example.org");
@@ -100,14 +112,8 @@ protected:
 
 TEST_F(TravellingProject, AnExportedProjectRunsEveryFlowInBatchAsAtHome) {
     const std::filesystem::path exported = dir / "Exported.qxj";
+    exportHome(exported);
     DuckDbManager manager;
-    manager.openProject(home.string());
-    QxjExportSelection selection;
-    selection.flows = {"Nightly", "Review"};
-    selection.scripts = {"Totals"};
-    selection.tables = tables;
-    QxjProjectExporter::exportToNewQxj(manager, exported.string(), {}, selection, home.string());
-    manager.closeProject();
 
     manager.openProject(exported.string());
     EXPECT_EQ(allowedPlaces(manager), homePlaces);
@@ -170,14 +176,8 @@ TEST_F(TravellingProject, AProjectKeepingTheOlderAllowanceTableTooExportsAndImpo
         manager.closeProject();
     }
     const std::filesystem::path exported = dir / "Exported.qxj";
+    ASSERT_NO_THROW(exportHome(exported));
     DuckDbManager manager;
-    manager.openProject(home.string());
-    QxjExportSelection selection;
-    selection.flows = {"Nightly", "Review"};
-    selection.scripts = {"Totals"};
-    selection.tables = tables;
-    ASSERT_NO_THROW(QxjProjectExporter::exportToNewQxj(manager, exported.string(), {}, selection, home.string()));
-    manager.closeProject();
     manager.openProject(exported.string());
     EXPECT_EQ(allowedPlaces(manager), homePlaces);
     manager.closeProject();
