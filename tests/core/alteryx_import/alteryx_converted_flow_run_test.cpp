@@ -1028,6 +1028,18 @@ TEST_F(AlteryxConvertedFlowRunTest, AUnionOutputOrderChangesNothingWhereItIsNotT
         "x");
     ASSERT_NE(rowOfTool(joined, "4"), nullptr);
     EXPECT_THAT(rowOfTool(joined, "4")->note, Not(HasSubstr("output order")));
+
+    // A Filter's two outputs are two inputs of the Union, in its order: the False rows first.
+    const std::string split =
+        textInput("1", {"Line"}, "<r><c>A1</c></r><r><c>B1</c></r><r><c>A2</c></r>") +
+        runTool("2", "AlteryxBasePluginsGui.Filter.Filter", "<Expression>StartsWith([Line], &quot;A&quot;)</Expression>") +
+        runTool("4", "AlteryxBasePluginsGui.Union.Union", plain + R"(<SetOutputOrder value="True" />)" + reversed);
+    project.manager().execute("DROP TABLE IF EXISTS \"Task001_Run\"");
+    const auto filtered =
+        importAndRun(runWorkflow(split, runLink("1", "2") + named("#1", "2", "True") + named("#2", "2", "False")));
+    EXPECT_EQ(rowsOf("Task004"), (TableLines{"B1", "A1", "A2"}));
+    ASSERT_NE(rowOfTool(filtered, "4"), nullptr);
+    EXPECT_THAT(rowOfTool(filtered, "4")->note, HasSubstr("inputs stacked in the tool's output order"));
 }
 
 // A Text to Columns that says how it splits, or names a root for its columns, or makes more than
