@@ -21,6 +21,8 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/importers/json_import_config.h"
+#include "core/interchange/qxj_project_exporter.h"
+#include "core/sql_utils/flow_task_table_names.h"
 #include "core/models/flow_task_entry.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/utils/data_protection.h"
@@ -924,6 +926,41 @@ TEST(BatchRun, RulesThatStopOrWarnARunLeaveEveryOtherStoredFlowRunning) {
     writePayments(25);
     writeOrders(4);
     runAll("after the sources gained rows", 110, 25, 4);
+
+    // Copied out by Export Project, each flow that ran runs on the new file as it did at home.
+    const std::string exported = project.file("Exported.qxj").string();
+    QxjExportSelection selection;
+    for (const Case& c : cases) {
+        if (c.exitCode == 0) selection.flows.push_back(c.flow);
+    }
+    selection.tables = {"sales"};
+    {
+        DuckDbManager manager;
+        manager.openProject(project.path());
+        QxjProjectExporter::exportToNewQxj(manager, exported, {}, selection, project.path());
+        manager.closeProject();
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        if (c.exitCode != 0) continue;
+        const auto run = project.run({exported, "--run-flow", c.flow, "--batch"}, true);
+        EXPECT_EQ(run.exitCode, 0) << c.rule << ", exported\n" << run.out << run.err;
+        EXPECT_EQ(run.out.find("Warning"), std::string::npos) << c.rule << ", exported\n" << run.out;
+        DuckDbManager manager;
+        manager.openProject(exported);
+        const auto id = manager.query("SELECT flow_id FROM qxj_meta.flows WHERE name = '" + std::string(c.flow) + "'");
+        ASSERT_EQ(id.size(), 1u) << c.flow;
+        // The copy's tables carry the copy's id.
+        const std::string home = "_Ff" + std::to_string(i + 1);
+        std::string query = c.query;
+        const std::size_t base = query.rfind("Task", query.find(home));
+        const std::string table = query.substr(base, query.find(home) - base);
+        query.replace(base, table.size() + home.size(), flowTaskTableName(table, dbValueText(id.front().value(0))));
+        const auto rows = manager.query(query);
+        manager.closeProject();
+        ASSERT_FALSE(rows.empty()) << c.rule;
+        EXPECT_EQ(dbValueText(rows.front().value(0)), expected(c, 110, 25, 4)) << c.rule << ", exported";
+    }
 }
 
 }  // namespace
