@@ -250,6 +250,7 @@ std::set<std::string> wholeNumberColumns(const std::string& path, const std::str
             readSharedStrings(archive, index.sharedStringsPath, std::numeric_limits<long long>::max());
         std::map<int, std::string> columns;
         std::set<int> fractional;
+        std::set<int> counted;  // columns with a number: one without any tells nothing
         bool header = true;
         XlsxSheetReader::stream(archive, part->second, styles, index.date1904,
                                 [&](long long, std::vector<XlsxCell>& cells) {
@@ -266,6 +267,7 @@ std::set<std::string> wholeNumberColumns(const std::string& path, const std::str
                                     }
                                     for (const auto& cell : cells) {
                                         if (cell.kind != XlsxValueKind::number || !columns.count(cell.column)) continue;
+                                        counted.insert(cell.column);
                                         const double value = std::strtod(cell.text.c_str(), nullptr);
                                         if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) >= 1e15) {
                                             fractional.insert(cell.column);
@@ -274,7 +276,7 @@ std::set<std::string> wholeNumberColumns(const std::string& path, const std::str
                                     return fractional.size() < columns.size();
                                 });
         for (const auto& [column, name] : columns) {
-            if (!fractional.count(column)) whole.insert(name);
+            if (counted.count(column) && !fractional.count(column)) whole.insert(name);
         }
     } catch (const std::exception&) {
         return {};
@@ -353,6 +355,7 @@ DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId
         names.push_back(AlteryxFieldSanitize::fieldName(name));
         types.push_back(alteryxTypeToExcelKey(type));
         decimals.push_back(types.back() == "numeric" && !whole.count(trim(name)) ? alteryxNumericDecimals(type) : 0);
+        if (whole.count(trim(name))) emit.wholeNumberColumns.push_back(AlteryxFieldSanitize::fieldName(name));
         if (types.back() == "numeric" && i < outputFields.size()) outputFields[i].decimals = decimals.back();
     }
     ExcelImportConfig excel = ExcelImportConfig::make(names, types, lineage->path, 0, lineage->sheet, table, true);

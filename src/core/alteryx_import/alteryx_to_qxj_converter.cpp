@@ -163,6 +163,9 @@ public:
         for (const auto& [index, tool] : unionTasks_) {
             if (auto ordered = alteryx_mappings::buildUnionInputData(*tool, connections_, toolTask_)) {
                 tasks_[index]["inputData"] = *ordered;
+                // Said only where the order was taken: an input the flow leaves unwired (a Join's
+                // unjoined records) leaves the connections' order.
+                noteTakenUnionOrder(tasks_[index].value("id", std::string()));
             }
         }
         for (const auto& [index, tool] : findReplaceTasks_) {
@@ -181,6 +184,16 @@ public:
     }
 
 private:
+    void noteTakenUnionOrder(const std::string& taskId) {
+        const std::string unordered = alteryx_mappings::kUnionReview;
+        for (AlteryxImportMappingRow& row : rows_) {
+            if (row.taskId != taskId) continue;
+            if (const auto at = row.note.find(unordered); at != std::string::npos) {
+                row.note.replace(at, unordered.size(), alteryx_mappings::kOrderedUnionReview);
+            }
+        }
+    }
+
     void addRow(const AlteryxToolNode& tool, std::string taskLabel, std::optional<std::string> taskId,
                 AlteryxImportOutcome outcome, std::string note) {
         if (tool.duplicateOf) {
@@ -269,7 +282,6 @@ private:
             const std::string kindName = kind ? kind->name : std::string();
             if (kindName == "Union" && !alteryx_mappings::unionOutputOrder(tool, model_.connections).empty()) {
                 unionTasks_.emplace_back(tasks_.size(), &tool);
-                outcome.note = "Append mapping — inputs stacked in the tool's output order; review field alignment.";
             }
             Json mapped = std::move(*task);
             if (kindName == "Filter" && hasOutgoingPort(tool.toolId, kFilterFalsePorts)) {
@@ -361,9 +373,18 @@ private:
         for (auto& connection : emit.connections) extraConnections_.push_back(std::move(connection));
         toolTask_[tool.toolId] = emit.taskId;
         if (emit.hasImport()) {
+            std::string whole;
+            if (!emit.wholeNumberColumns.empty()) {
+                const bool one = emit.wholeNumberColumns.size() == 1;
+                whole = " " + config_text::join(emit.wholeNumberColumns, ", ") + (one ? " holds" : " hold") +
+                        " whole numbers only and " + (one ? "is" : "are") +
+                        " imported without decimals, where Alteryx reads a Double: a fraction a later workbook holds "
+                        "there is rounded, and the run names it; give the column decimals in the import to keep "
+                        "fractions.";
+            }
             addRow(tool, taskId + "_Import · Import Data + " + taskId + " · Open Table", taskId + "_Import",
                    AlteryxImportOutcome::needsAttention,
-                   "Excel path/sheet from MetaInfo — confirm file path and run Import." + missing);
+                   "Excel path/sheet from MetaInfo — confirm file path and run Import." + missing + whole);
         } else if (emit.connection) {
             addRow(tool, taskId + " · Open Table", taskId, AlteryxImportOutcome::needsAttention,
                    "Reads from a database connection (" + *emit.connection +

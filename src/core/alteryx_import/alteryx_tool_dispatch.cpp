@@ -83,7 +83,7 @@ const ClassificationRule kClassificationRules[] = {
     {isTextToColumns, alteryx_mappings::classifyTextToColumns},
     {isUnion,
      [](const AlteryxToolNode&, const Json&) {
-         return fixedNote("Append mapping — review input order and field alignment.", AlteryxImportOutcome::needsAttention);
+         return fixedNote(alteryx_mappings::kUnionReview, AlteryxImportOutcome::needsAttention);
      }},
     {isFileOutput, alteryx_mappings::classifyFileOutput},
     {isSort, alteryx_mappings::classifySort},

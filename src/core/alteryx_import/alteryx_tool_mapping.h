@@ -106,6 +106,10 @@ nlohmann::ordered_json mapUnion(const AlteryxMappingContext& context);
 // The tools feeding a Union in the order it writes them (its output order, by connection names);
 // empty when the tool sets none or names a connection that does not feed it.
 std::vector<std::string> unionOutputOrder(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& connections);
+// The review of a converted Union, and the one where its output order was taken.
+inline constexpr const char* kUnionReview = "Append mapping — review input order and field alignment.";
+inline constexpr const char* kOrderedUnionReview =
+    "Append mapping — inputs stacked in the tool's output order; review field alignment.";
 // The Append task's inputs in that order, or none when there is no such order.
 std::optional<std::string> buildUnionInputData(const AlteryxToolNode& tool,
                                                const std::vector<AlteryxConnection>& alteryxConnections,
@@ -172,6 +176,8 @@ struct DbFileEmit {
     std::optional<std::string> missingFile;
     // The kind of database connection the tool reads ("odbc", "snowflake", ...), where it reads one.
     std::optional<std::string> connection;
+    // The workbook's columns Alteryx declares Double whose numbers are all whole, imported without decimals.
+    std::vector<std::string> wholeNumberColumns;
     bool hasImport() const { return tasks.size() > 1; }
 };
 // A relative file setting is read from the workflow file's folder, as Alteryx reads it; without

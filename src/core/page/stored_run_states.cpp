@@ -270,7 +270,9 @@ bool StoredRunStates::restoreOutcomes(DuckDbManager& manager, std::vector<Analyt
         const auto outcome = outcomes.find(task.id);
         if (outcome == outcomes.end()) continue;
         if (!outcome->second.completed) {
-            // Failed or stopped: so it stays, with its message, until it runs again.
+            // Failed or stopped: so it stays, with its message, until it runs again, or until the
+            // user switches it off to get past it.
+            if (task.isDisabled) continue;
             task.status = TaskStatus::failed;
             task.runError = outcome->second.message;
             continue;

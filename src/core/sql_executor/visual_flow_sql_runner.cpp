@@ -1,5 +1,6 @@
 #include "core/sql_executor/visual_flow_sql_runner.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -114,9 +115,14 @@ std::string flowScript(const std::vector<AnalyticsTask*>& runnable, const FlowRu
 // one), whether the run ends, fails or is stopped, in the window or in batch.
 class RunOutcomeKeeper {
 public:
-    RunOutcomeKeeper(DuckDbManager& manager, const FlowRunRequest& request, std::vector<AnalyticsTask*> scope)
+    RunOutcomeKeeper(DuckDbManager& manager, const FlowRunRequest& request, std::vector<AnalyticsTask*> scope,
+                     const std::vector<AnalyticsTask*>& runnable)
         : manager_(manager), request_(request), scope_(std::move(scope)) {
         if (!kept()) return;
+        for (AnalyticsTask* task : runnable) {
+            if (task->status == TaskStatus::completed && std::find(scope_.begin(), scope_.end(), task) == scope_.end())
+                standing_.push_back(*task);
+        }
         try {
             sqlById_ = VisualFlowSqlRunner::taskSqlById(request);
         } catch (const std::exception&) {
@@ -145,6 +151,7 @@ private:
 
     void write() {
         FernhollowWorkflowSaver::saveTaskConversionWarnings(manager_, *request_.flowId, scope_);
+        keepStandingRuns();
         if (request_.trackTasks) {
             TaskRunOutcomes::record(manager_, *request_.flowId, scope_, sqlById_);
             return;
@@ -166,9 +173,23 @@ private:
         TaskRunOutcomes::record(manager_, *request_.flowId, pointers, sqlById_);
     }
 
+    // A task this run left alone that stood completed without an outcome of its own (its flow ran
+    // before outcomes were kept) keeps standing: once the flow has outcomes, a reopened flow reads
+    // the tasks by them alone.
+    void keepStandingRuns() {
+        if (standing_.empty()) return;
+        const auto outcomes = TaskRunOutcomes::load(manager_, *request_.flowId);
+        std::vector<AnalyticsTask*> unrecorded;
+        for (AnalyticsTask& task : standing_) {
+            if (!outcomes.count(task.id)) unrecorded.push_back(&task);
+        }
+        if (!unrecorded.empty()) TaskRunOutcomes::record(manager_, *request_.flowId, unrecorded, sqlById_);
+    }
+
     DuckDbManager& manager_;
     const FlowRunRequest& request_;
     std::vector<AnalyticsTask*> scope_;
+    std::vector<AnalyticsTask> standing_;
     std::map<std::string, std::string> sqlById_;
     std::optional<SqlRunResult> result_;
 };
@@ -318,7 +339,7 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
     // A warning is of the run that found it: the tasks run again start without one, also when the
     // run fails before it reaches them.
     for (AnalyticsTask* task : scope) task->conversionWarning.clear();
-    RunOutcomeKeeper keeper(manager, request, scope);
+    RunOutcomeKeeper keeper(manager, request, scope, runnable);
 
     const std::string databasePath =
         runDatabasePath(request.ownProjectMode, request.projectDatabasePath, request.flowFilePath);

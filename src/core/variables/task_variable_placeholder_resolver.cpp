@@ -77,8 +77,9 @@ std::optional<PlaceholderValue> scanSessionVariables(DuckDbManager& manager, con
 std::string workingNamesHint(DuckDbManager& manager, const std::string& name) {
     std::string names;
     try {
-        for (const auto& row : manager.query("SELECT name FROM duckdb_variables() WHERE lower(name) LIKE lower(" +
-                                             duckDbSqlStringLiteral(name + ".%") + ") ORDER BY name")) {
+        // A prefix, not a LIKE pattern: "_" and "%" in a variable's name are its own letters.
+        for (const auto& row : manager.query("SELECT name FROM duckdb_variables() WHERE starts_with(lower(name), lower(" +
+                                             duckDbSqlStringLiteral(name + ".") + ")) ORDER BY name")) {
             names += (names.empty() ? "{{" : ", {{") + dbValueText(row.value(0)) + "}}";
         }
     } catch (const std::exception&) {

@@ -30,6 +30,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 using TableLines = std::vector<std::string>;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string runTool(const std::string& id, const std::string& plugin, const std::string& configuration) {
     return R"(<Node ToolID=")" + id + R"("><GuiSettings Plugin=")" + plugin +
@@ -647,7 +648,9 @@ TEST_F(AlteryxConvertedFlowRunTest, AFlatFileOutputNamesTheFileWrittenAndEveryDi
 }
 
 // Alteryx declares every workbook number a Double: the columns whose numbers are all whole are
-// imported without decimals, the others keep theirs.
+// imported without decimals, the others keep theirs, and so does a column without any number,
+// which tells nothing. The review names the whole columns: a later workbook's fraction there is
+// rounded, and the run says so.
 TEST_F(AlteryxConvertedFlowRunTest, WholeNumberWorkbookColumnsGetNoDecimals) {
     registerFileImporters();  // as the application does at its start
     const std::filesystem::path folder = project.dir() / "workflows";
@@ -655,23 +658,41 @@ TEST_F(AlteryxConvertedFlowRunTest, WholeNumberWorkbookColumnsGetNoDecimals) {
     const auto cell = [](const std::string& ref, const std::string& value, const std::string& attrs = "") {
         return "<c r=\"" + ref + "\"" + attrs + "><v>" + value + "</v></c>";
     };
-    testing::XlsxTestWriter()
-        .sharedStrings({"<t>Code</t>", "<t>Rate</t>", "<t>Name</t>", "<t>a</t>", "<t>b</t>"})
-        .sheet({"Sheet1",
-                "<row r=\"1\">" + cell("A1", "0", " t=\"s\"") + cell("B1", "1", " t=\"s\"") + cell("C1", "2", " t=\"s\"") +
-                    "</row><row r=\"2\">" + cell("A2", "100") + cell("B2", "1.5") + cell("C2", "3", " t=\"s\"") +
-                    "</row><row r=\"3\">" + cell("A3", "4") + cell("B3", "2") + cell("C3", "4", " t=\"s\"") + "</row>",
-                "", "A1:C3"})
-        .write((folder / "Sales.xlsx").string());
+    const auto writeWorkbook = [&](const std::string& code) {
+        testing::XlsxTestWriter()
+            .sharedStrings({"<t>Code</t>", "<t>Rate</t>", "<t>Name</t>", "<t>a</t>", "<t>b</t>", "<t>Spare</t>"})
+            .sheet({"Sheet1",
+                    "<row r=\"1\">" + cell("A1", "0", " t=\"s\"") + cell("B1", "1", " t=\"s\"") + cell("C1", "2", " t=\"s\"") +
+                        cell("D1", "5", " t=\"s\"") + "</row><row r=\"2\">" + cell("A2", code) + cell("B2", "1.5") +
+                        cell("C2", "3", " t=\"s\"") + "</row><row r=\"3\">" + cell("A3", "4") + cell("B3", "2") +
+                        cell("C3", "4", " t=\"s\"") + "</row>",
+                    "", "A1:D3"})
+            .write((folder / "Sales.xlsx").string());
+    };
+    writeWorkbook("100");
     const std::string source = "File: " + (folder / "Sales.xlsx").string() + "|||`Sheet1$`";
     const std::string input =
         R"(<Node ToolID="1"><GuiSettings Plugin="AlteryxBasePluginsGui.DbFileInput.DbFileInput"><Position x="0" y="0"/>)"
         "</GuiSettings><Properties><Configuration><File>Sales.xlsx|||`Sheet1$`</File></Configuration>"
         R"(<MetaInfo connection="Output"><RecordInfo><Field name="Code" source=")" + source +
         R"(" type="Double"/><Field name="Rate" source=")" + source + R"(" type="Double"/><Field name="Name" )"
-        R"(size="255" source=")" + source + R"(" type="V_WString"/></RecordInfo></MetaInfo></Properties></Node>)";
-    importAndRun(runWorkflow(input + sortBy("2", "Code"), runLink("1", "2")), folder);
-    EXPECT_EQ(rowsOf("Task002"), (TableLines{"4|2.000000000000000|b", "100|1.500000000000000|a"}));
+        R"(size="255" source=")" + source + R"(" type="V_WString"/><Field name="Spare" source=")" + source +
+        R"(" type="Double"/></RecordInfo></MetaInfo></Properties></Node>)";
+    const auto result = importAndRun(runWorkflow(input + sortBy("2", "Code"), runLink("1", "2")), folder);
+    EXPECT_EQ(rowsOf("Task002"), (TableLines{"4|2.000000000000000|b|∅", "100|1.500000000000000|a|∅"}));
+    // The column without numbers is typed as the fractional one is.
+    const auto types = project.manager().query("SELECT string_agg(data_type, '|' ORDER BY column_name) FROM "
+                                               "information_schema.columns WHERE table_name = '" +
+                                               flowTaskTableName("Task002", "F1") + "' AND column_name IN ('Rate', 'Spare')");
+    const std::string rateAndSpare = dbValueText(types.front().value(0));
+    EXPECT_EQ(rateAndSpare.substr(0, rateAndSpare.find('|')), rateAndSpare.substr(rateAndSpare.find('|') + 1));
+    ASSERT_NE(rowOfTool(result, "1"), nullptr);
+    EXPECT_THAT(rowOfTool(result, "1")->note, HasSubstr("Code holds whole numbers only and is imported without decimals"));
+
+    writeWorkbook("100.5");  // the next period's workbook
+    runAgain();
+    EXPECT_EQ(rowsOf("Task002"), (TableLines{"4|2.000000000000000|b|∅", "101|1.500000000000000|a|∅"}));
+    EXPECT_THAT(lastReport_.conversionWarnings["Task001_Import"], HasSubstr("Code: 1 was rounded (row 2 \"100.5\")"));
 }
 
 // A Join keeps the fields its inputs give: names its select list keeps from another tool's fields
@@ -948,6 +969,133 @@ TEST_F(AlteryxConvertedFlowRunTest, TextInputCellsKeepTheirBlanksAndAMacroGetsNo
         R"(<Field name="WHAT" type="V_String"/></RecordInfo></MetaInfo></Properties></Node>)";
     importAndRun(runWorkflow(node + sortBy("2", "WHO"), runLink("1", "2")));
     EXPECT_EQ(rowsOf("Task002"), (TableLines{" Mike Trout|bat  ", "Ann| "}));
+}
+
+// The Union's output order where it must not reorder anything: the tool does not set one, sets it
+// off while still listing the connections, names a connection that does not feed it, or lists an
+// unjoined Join output that the flow leaves unwired. Each gives the table and the review of the
+// same workflow with no output order at all, and no review line says the order was taken.
+TEST_F(AlteryxConvertedFlowRunTest, AUnionOutputOrderChangesNothingWhereItIsNotTaken) {
+    const auto named = [](const std::string& name, const std::string& from, const std::string& port = "Output") {
+        return R"(<Connection name=")" + name + R"("><Origin ToolID=")" + from + R"(" Connection=")" + port +
+               R"("/><Destination ToolID="4" Connection="Input"/></Connection>)";
+    };
+    const std::string plain = R"(<ByName_ErrorMode>Warning</ByName_ErrorMode><Mode>ByName</Mode>)";
+    const std::string reversed = "<OutputOrder><Connection>#2</Connection><Connection>#1</Connection></OutputOrder>";
+    const std::string inputs =
+        textInput("1", {"Line"}, "<r><c>A1</c></r><r><c>A2</c></r>") + textInput("2", {"Line"}, "<r><c>B1</c></r>");
+    const auto unionOf = [&](const std::string& settings, const std::string& links) {
+        return runWorkflow(inputs + runTool("4", "AlteryxBasePluginsGui.Union.Union", plain + settings) + sortBy("5", "Line"),
+                           links + runLink("4", "5"));
+    };
+    const std::string twoFeeds = named("#1", "1") + named("#2", "2");
+    struct Case {
+        const char* label;
+        std::string xml;
+    };
+    const Case cases[] = {
+        {"order set off, connections still listed", unionOf(R"(<SetOutputOrder value="False" />)" + reversed, twoFeeds)},
+        {"order names a connection that does not feed it",
+         unionOf(R"(<SetOutputOrder value="True" /><OutputOrder><Connection>#2</Connection><Connection>#9</Connection>)"
+                 "</OutputOrder>",
+                 twoFeeds)},
+    };
+    const auto reference = AlteryxToQxjWorkflowConverter::convertXml(unionOf("", twoFeeds), "x");
+    importAndRun(unionOf("", twoFeeds));
+    const TableLines referenceRows = rowsOf("Task005");
+    for (const Case& c : cases) {
+        const auto result = AlteryxToQxjWorkflowConverter::convertXml(c.xml, "x");
+        ASSERT_NE(rowOfTool(result, "4"), nullptr) << c.label;
+        EXPECT_EQ(rowOfTool(result, "4")->note, rowOfTool(reference, "4")->note) << c.label;
+        EXPECT_EQ(result.flow["tasks"], reference.flow["tasks"]) << c.label;
+        project.manager().execute("DROP TABLE IF EXISTS \"Task001_Run\"");
+        project.manager().execute("DROP TABLE IF EXISTS \"Task002_Run\"");
+        importAndRun(c.xml);
+        EXPECT_EQ(rowsOf("Task005"), referenceRows) << c.label;
+    }
+
+    // A Join's joined and unjoined left records into a Union that orders them: the unjoined ones
+    // lead nowhere in the flow, so the order is not the tool's and the review does not say it is.
+    const std::string join =
+        textInput("1", {"Id"}, "<r><c>1</c></r><r><c>2</c></r>") + textInput("2", {"Key"}, "<r><c>1</c></r>") +
+        runTool("3", "AlteryxBasePluginsGui.Join.Join",
+                R"(<JoinInfo connection="Left"><Field field="Id"/></JoinInfo>)"
+                R"(<JoinInfo connection="Right"><Field field="Key"/></JoinInfo>)") +
+        runTool("4", "AlteryxBasePluginsGui.Union.Union", plain + R"(<SetOutputOrder value="True" />)" + reversed);
+    const auto joined = AlteryxToQxjWorkflowConverter::convertXml(
+        runWorkflow(join, runLink("1", "3", "Output", "Left") + runLink("2", "3", "Output", "Right") +
+                              named("#1", "3", "Join") + named("#2", "3", "Left")),
+        "x");
+    ASSERT_NE(rowOfTool(joined, "4"), nullptr);
+    EXPECT_THAT(rowOfTool(joined, "4")->note, Not(HasSubstr("output order")));
+
+    // A Filter's two outputs are two inputs of the Union, in its order: the False rows first.
+    const std::string split =
+        textInput("1", {"Line"}, "<r><c>A1</c></r><r><c>B1</c></r><r><c>A2</c></r>") +
+        runTool("2", "AlteryxBasePluginsGui.Filter.Filter", "<Expression>StartsWith([Line], &quot;A&quot;)</Expression>") +
+        runTool("4", "AlteryxBasePluginsGui.Union.Union", plain + R"(<SetOutputOrder value="True" />)" + reversed);
+    project.manager().execute("DROP TABLE IF EXISTS \"Task001_Run\"");
+    const auto filtered =
+        importAndRun(runWorkflow(split, runLink("1", "2") + named("#1", "2", "True") + named("#2", "2", "False")));
+    EXPECT_EQ(rowsOf("Task004"), (TableLines{"B1", "A1", "A2"}));
+    ASSERT_NE(rowOfTool(filtered, "4"), nullptr);
+    EXPECT_THAT(rowOfTool(filtered, "4")->note, HasSubstr("inputs stacked in the tool's output order"));
+}
+
+// A Text to Columns that says how it splits, or names a root for its columns, or makes more than
+// one column, splits to columns: only the older form without any of them splits to rows.
+TEST_F(AlteryxConvertedFlowRunTest, OnlyTheOlderSplitToRowsFormSplitsToRows) {
+    struct Case {
+        const char* settings;
+        TableLines rows;  // one row per record, the first piece in its own column
+    };
+    const Case cases[] = {
+        {R"(<Field>text</Field><Delimeters value="\s"/><NumFields value="1"/><SplitToRows value="False"/>)",
+         {"1|the cat|the", "2|on|on"}},
+        {R"(<Field>text</Field><RootName>text</RootName><Delimeters value="\s"/><NumFields value="1"/>)",
+         {"1|the cat|the", "2|on|on"}},
+        {R"(<Field>text</Field><Delimeters value="\s"/><NumFields value="2"/><Flags value="0"/>)",
+         {"1|the cat|the|cat", "2|on|on|∅"}},
+    };
+    for (const Case& c : cases) {
+        const std::string xml = runWorkflow(
+            textInput("1", {"Id", "text"}, "<r><c>1</c><c>the cat</c></r><r><c>2</c><c>on</c></r>") +
+                runTool("2", "AlteryxBasePluginsGui.TextToColumns.TextToColumns", c.settings) + sortBy("3", "Id"),
+            runLink("1", "2") + runLink("2", "3"));
+        importAndRun(xml);
+        EXPECT_EQ(rowsOf("Task003"), c.rows) << c.settings;
+        project.manager().execute("DROP TABLE \"Task001_Run\"");
+    }
+}
+
+// Tools that compute their result as converted carry no settings still to set, and a Find Replace
+// that replaces one item keeps the stored form every task has.
+TEST(AlteryxConvertedFlowTest, ToolsThatComputeTheirResultCarryNothingToSetNorAOnePass) {
+    struct Case {
+        const char* plugin;
+        const char* configuration;
+    };
+    const Case cases[] = {
+        {"AlteryxSpatialPluginsGui.Summarize.Summarize",
+         R"(<SummarizeFields><SummarizeField field="Region" action="GroupBy"/><SummarizeField field="Sales" action="Sum"/>)"
+         "</SummarizeFields>"},
+        {"AlteryxBasePluginsGui.CrossTab.CrossTab",
+         R"(<GroupFields><Field field="Region"/></GroupFields><HeaderField field="Month"/><DataField field="Sales"/>)"
+         R"(<Methods><Method method="Sum"/></Methods>)"},
+        {"AlteryxBasePluginsGui.FindReplace.FindReplace",
+         "<FieldFind>Region</FieldFind><FieldSearch>Region</FieldSearch><ReplaceFoundField>Month</ReplaceFoundField>"
+         "<FindMode>FindAny</FindMode><ReplaceMode>Replace</ReplaceMode>"},
+    };
+    for (const Case& c : cases) {
+        const std::string xml = runWorkflow(
+            textInput("1", {"Region", "Month", "Sales"}, "<r><c>N</c><c>Jan</c><c>3</c></r>") + runTool("2", c.plugin, c.configuration),
+            runLink("1", "2"));
+        const auto result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x");
+        for (const auto& task : result.flow["tasks"]) {
+            EXPECT_FALSE(task.contains("unsetSettings")) << c.plugin;
+            EXPECT_EQ(task.value("inputData", std::string()).find("replaceMultipleInOnePass"), std::string::npos) << c.plugin;
+        }
+    }
 }
 
 }  // namespace

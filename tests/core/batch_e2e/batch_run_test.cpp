@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -19,6 +20,9 @@
 #include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/importers/json_import_config.h"
+#include "core/interchange/qxj_project_exporter.h"
+#include "core/sql_utils/flow_task_table_names.h"
 #include "core/models/flow_task_entry.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/utils/data_protection.h"
@@ -767,6 +771,196 @@ TEST(BatchRun, AProjectOpenElsewhereIsNamedAsTheReasonTheRunCouldNotStart) {
     EXPECT_EQ(run.exitCode, 1) << run.out;
     EXPECT_NE(run.out.find("ERROR: The project is open in another program"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(project.path()), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace fernhollow
+
+namespace fernhollow {
+namespace {
+
+// The rules that stop or warn a run, where they must not: tasks in the stored forms the editors
+// write, a converted task whose settings the user set, one switched off, a marker of a form the
+// run does not know; each flow run in batch, run again over what the first run kept, and run once
+// more after its sources gained rows. Only the task still waiting for its settings stops its run.
+TEST(BatchRun, RulesThatStopOrWarnARunLeaveEveryOtherStoredFlowRunning) {
+    BatchProject project;
+    const std::string csv = project.file("payments.csv").string();
+    const auto writePayments = [&csv](int rows) {
+        std::string text = "Doc,Amount\n";
+        for (int i = 1; i <= rows; ++i) text += std::to_string(i) + "," + std::to_string(i * 3) + ".25\n";
+        testing::writeFile(csv, text);
+    };
+    writePayments(20);
+    // Records a member is absent from and date-times written with offsets: how they are held is
+    // the wizard's to tell, not a run's warning.
+    const std::string orders = project.file("orders.json").string();
+    const auto writeOrders = [&orders](int records) {
+        std::string text = R"({"orders": [{"id": 1, "placed": "2026-03-01T10:00:00+02:00", "note": "first"})";
+        for (int i = 2; i <= records; ++i) text += R"(, {"id": )" + std::to_string(i) + R"(, "placed": "2026-03-02T11:30:00Z"})";
+        testing::writeFile(orders, text + "]}");
+    };
+    writeOrders(2);
+    const std::string waiting = "Without a Group By field the Summarize task copies its input, where Alteryx writes "
+                                "one row of totals: set the Group By fields before running.";
+    const auto open = [](const std::string& id) { return task(id, "Open Table", "Task001", 100, "sales"); };
+    const auto flowWith = [](const std::vector<AnalyticsTask>& tasks, const std::vector<std::pair<std::string, std::string>>& links,
+                             const std::function<void(nlohmann::ordered_json&)>& edit = {}) {
+        auto doc = nlohmann::ordered_json::parse(flowJson(tasks, links));
+        if (edit) edit(doc);
+        return doc.dump();
+    };
+
+    auto userCopy = task("t2", "Summarize", "Task002", 200, "|amount||1");
+    auto set = task("t2", "Summarize", "Task002", 200, "region|amount||1");
+    set.unsetSettings = UnsetTaskSettings{waiting, "|amount||1"};
+    auto unset = task("t2", "Summarize", "Task002", 200, "|amount||1");
+    unset.unsetSettings = UnsetTaskSettings{waiting, "|amount||1"};
+    auto off = unset;
+    off.isDisabled = true;
+    auto beside = task("t3", "Extract Data", "Task003", 300);
+    beside.filter = "amount > 900";
+    auto import = task("t4", "Import Data", "payments", 100, "CSV|" + csv + "|,");
+    import.outputTableName = "";
+    import.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
+    auto big = task("t5", "Extract Data", "Task005", 200);
+    big.filter = "Amount > 30";
+    JsonImportConfig json;
+    json.filePath = orders;
+    json.recordsPath = {"orders"};
+    json.tableName = "orders";
+    json.columnNames = {"id", "placed", "note"};
+    json.sourceKeys = {"id", "placed", "note"};
+    json.columnTypes = {"numeric", "datetime", "string"};
+    auto jsonImport = task("t6", "Import Data", "Task006", 100, "JSON");
+    jsonImport.outputTableName = "orders";
+    jsonImport.jsonImportJson = json.toJsonString();
+    auto recent = task("t7", "Extract Data", "Task007", 200);
+    recent.filter = "placed >= TIMESTAMP '2026-03-01 08:00:00'";
+
+    struct Case {
+        const char* rule;
+        const char* flow;
+        std::string json;
+        int exitCode;
+        std::string query;  // what the run computed, for the independent answer below
+    };
+    const std::string byRegion = "SELECT string_agg(region || ':' || CAST(amount AS BIGINT), ',' ORDER BY region) FROM ";
+    const std::vector<Case> cases = {
+        {"groups still to set: a Summarize without groups the user made", "User copy",
+         flowWith({open("t1"), userCopy}, {{"t1", "t2"}}), 0, "SELECT count(*) || ':' || sum(amount) FROM Task002_Ff1"},
+        {"groups still to set: the converted Summarize the user gave groups", "Set later",
+         flowWith({open("t1"), set}, {{"t1", "t2"}}), 0, byRegion + "Task002_Ff2"},
+        {"groups still to set: the converted Summarize switched off, a task beside it", "Switched off",
+         flowWith({open("t1"), off, beside}, {{"t1", "t2"}, {"t1", "t3"}}), 0, "SELECT count(*) FROM Task003_Ff3"},
+        {"groups still to set: a marker without its message", "Odd marker",
+         flowWith({open("t1"), userCopy}, {{"t1", "t2"}},
+                  [](nlohmann::ordered_json& doc) {
+                      doc["tasks"][1]["unsetSettings"] = {{"message", ""}, {"inputData", "|amount||1"}};
+                  }),
+         0, "SELECT count(*) || ':' || sum(amount) FROM Task002_Ff4"},
+        {"groups still to set: the converted Summarize left as converted", "Waiting",
+         flowWith({open("t1"), unset}, {{"t1", "t2"}}), 5, ""},
+        {"warnings of losses only: a CSV import whose file gained rows", "Payments",
+         flowWith({import, big}, {{"t4", "t5"}}), 0, "SELECT count(*) || ':' || sum(Amount) FROM Task005_Ff6"},
+        {"warnings of losses only: a JSON import of absent members and offsets, whose file gained records", "Orders",
+         flowWith({jsonImport, recent}, {{"t6", "t7"}}), 0,
+         "SELECT count(*) || ':' || min(placed) || ':' || count(note) FROM Task007_Ff7"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        project.addFlow("f" + std::to_string(i + 1), cases[i].flow, cases[i].json);
+    }
+
+    // Worked out from the rows themselves, as the flows should compute them.
+    const auto expected = [](const Case& c, int salesRows, int paymentRows, int orderRecords) -> std::string {
+        const std::string flow = c.flow;
+        // The first record's 10:00 at +02:00 is 08:00 UTC; one record has a note.
+        if (flow == "Orders") return std::to_string(orderRecords) + ":2026-03-01 08:00:00:1";
+        if (flow == "User copy" || flow == "Odd marker") {
+            long long sum = 0;
+            for (int id = 1; id <= salesRows; ++id) sum += id * 10;
+            return std::to_string(salesRows) + ":" + std::to_string(sum);
+        }
+        if (flow == "Set later") {
+            std::map<std::string, long long> sums;
+            for (int id = 1; id <= salesRows; ++id) sums["r" + std::to_string(id % 3)] += id * 10;
+            std::string text;
+            for (const auto& [region, sum] : sums) text += (text.empty() ? "" : ",") + region + ":" + std::to_string(sum);
+            return text;
+        }
+        if (flow == "Switched off") {
+            int count = 0;
+            for (int id = 1; id <= salesRows; ++id) count += id * 10 > 900;
+            return std::to_string(count);
+        }
+        int count = 0;
+        long long cents = 0;
+        for (int i = 1; i <= paymentRows; ++i) {
+            if (i * 3 + 0.25 > 30) {
+                ++count;
+                cents += i * 300 + 25;
+            }
+        }
+        const std::string hundredths = std::to_string(100 + cents % 100).substr(1);
+        return std::to_string(count) + ":" + std::to_string(cents / 100) + "." + hundredths;
+    };
+
+    const auto runAll = [&](const std::string& when, int salesRows, int paymentRows, int orderRecords) {
+        for (const Case& c : cases) {
+            const auto run = project.run({project.path(), "--run-flow", c.flow, "--batch"}, true);
+            EXPECT_EQ(run.exitCode, c.exitCode) << c.rule << ", " << when << "\n" << run.out << run.err;
+            if (c.exitCode != 0) {
+                EXPECT_NE(run.out.find("Task Task002: " + waiting), std::string::npos) << c.rule << "\n" << run.out;
+                continue;
+            }
+            EXPECT_NE(run.out.find("Flow \"" + std::string(c.flow) + "\" completed successfully."), std::string::npos)
+                << c.rule << ", " << when << "\n" << run.out;
+            EXPECT_EQ(run.out.find("Warning"), std::string::npos) << c.rule << ", " << when << "\n" << run.out;
+            EXPECT_EQ(run.err.find("WARNING"), std::string::npos) << c.rule << ", " << when << "\n" << run.err;
+            EXPECT_EQ(project.scalar(c.query), expected(c, salesRows, paymentRows, orderRecords)) << c.rule << ", " << when;
+        }
+    };
+    runAll("first run", 100, 20, 2);
+    runAll("run again", 100, 20, 2);
+    project.sql("INSERT INTO sales SELECT i, i * 10, 'r' || (i % 3) FROM range(101, 111) r(i)");
+    writePayments(25);
+    writeOrders(4);
+    runAll("after the sources gained rows", 110, 25, 4);
+
+    // Copied out by Export Project, each flow that ran runs on the new file as it did at home.
+    const std::string exported = project.file("Exported.qxj").string();
+    QxjExportSelection selection;
+    for (const Case& c : cases) {
+        if (c.exitCode == 0) selection.flows.push_back(c.flow);
+    }
+    selection.tables = {"sales"};
+    {
+        DuckDbManager manager;
+        manager.openProject(project.path());
+        QxjProjectExporter::exportToNewQxj(manager, exported, {}, selection, project.path());
+        manager.closeProject();
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        if (c.exitCode != 0) continue;
+        const auto run = project.run({exported, "--run-flow", c.flow, "--batch"}, true);
+        EXPECT_EQ(run.exitCode, 0) << c.rule << ", exported\n" << run.out << run.err;
+        EXPECT_EQ(run.out.find("Warning"), std::string::npos) << c.rule << ", exported\n" << run.out;
+        DuckDbManager manager;
+        manager.openProject(exported);
+        const auto id = manager.query("SELECT flow_id FROM qxj_meta.flows WHERE name = '" + std::string(c.flow) + "'");
+        ASSERT_EQ(id.size(), 1u) << c.flow;
+        // The copy's tables carry the copy's id.
+        const std::string home = "_Ff" + std::to_string(i + 1);
+        std::string query = c.query;
+        const std::size_t base = query.rfind("Task", query.find(home));
+        const std::string table = query.substr(base, query.find(home) - base);
+        query.replace(base, table.size() + home.size(), flowTaskTableName(table, dbValueText(id.front().value(0))));
+        const auto rows = manager.query(query);
+        manager.closeProject();
+        ASSERT_FALSE(rows.empty()) << c.rule;
+        EXPECT_EQ(dbValueText(rows.front().value(0)), expected(c, 110, 25, 4)) << c.rule << ", exported";
+    }
 }
 
 }  // namespace

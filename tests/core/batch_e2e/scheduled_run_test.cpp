@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -47,12 +48,13 @@ protected:
         manager.closeProject();
     }
 
-    std::string save(const std::string& name, const std::string& script, QxjScheduleType type = QxjScheduleType::daily) {
+    std::string save(const std::string& name, const std::string& script, QxjScheduleType type = QxjScheduleType::daily,
+                     QxjScheduleItemType item = QxjScheduleItemType::script) {
         QxjScheduledTaskDefinition d;
         d.taskName = name;
         d.executable = fernhollowBinary();
         d.projectPath = project;
-        d.itemType = QxjScheduleItemType::script;
+        d.itemType = item;
         d.itemName = script;
         d.scheduleType = type;
         d.startDate = {2026, 3, 2};
@@ -207,6 +209,69 @@ TEST_F(ScheduledRunEndToEnd, TheExecutableRunsAStartUpTaskFromItsCronLine) {
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
     EXPECT_EQ(WEXITSTATUS(pclose(pipe)), ScheduledRunWrapper::kTaskNotFound);
     EXPECT_NE(out.find("The scheduled task 0000000000000000 is no longer in the crontab."), std::string::npos) << out;
+}
+
+// A flow stored in the form earlier builds wrote it (written here by hand: no outcome, no marker,
+// a Find and Replace of many items without the one-pass choice) runs on its schedule day after
+// day, and computes what its stored settings meant: each lookup row in turn, a group's sums.
+TEST_F(ScheduledRunEndToEnd, AFlowStoredByAnEarlierBuildRunsOnItsScheduleAsItMeant) {
+    const std::vector<std::pair<std::string, std::string>> notes = {
+        {"N", "Acme ltd"}, {"S", "Bolt inc ltd"}, {"N", "Keystone Corp."}, {"S", "ltd inc"}};
+    const std::vector<std::pair<std::string, std::string>> lookup = {{"ltd", "Limited"}, {"Limited", "Ltd."}, {"inc", "Inc."}};
+    {
+        DuckDbManager manager;
+        manager.openProject(project);
+        std::string values;
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            values += (i ? ", (" : "(") + std::to_string(i + 1) + ", '" + notes[i].first + "', '" + notes[i].second + "')";
+        }
+        manager.execute("CREATE TABLE notes (id INTEGER, region VARCHAR, name VARCHAR); INSERT INTO notes VALUES " + values);
+        manager.execute("CREATE TABLE lookup (search VARCHAR, repl VARCHAR); INSERT INTO lookup VALUES ('ltd', 'Limited'), "
+                        "('Limited', 'Ltd.'), ('inc', 'Inc.')");
+        const std::string replace =
+            R"({\"v\":1,\"findTaskId\":\"t1\",\"replaceTaskId\":\"t2\",\"findWithinField\":\"name\",\"findValueField\":\"search\",)"
+            R"(\"findMode\":\"anyPart\",\"caseInsensitive\":false,\"matchWholeWord\":false,\"replaceMode\":\"replaceText\",)"
+            R"(\"replaceWithField\":\"repl\",\"replaceMultipleFound\":true,\"appendFields\":[]})";
+        const std::string flow =
+            R"({"version":"1.0","tasks":[)"
+            R"({"id":"t1","type":"Open Table","name":"Task001","inputData":"notes","outputTableName":"notes","position":{"x":100,"y":100}},)"
+            R"({"id":"t2","type":"Open Table","name":"Task002","inputData":"lookup","outputTableName":"lookup","position":{"x":100,"y":200}},)"
+            R"({"id":"t3","type":"Find and Replace","name":"Task003","inputData":")" + replace +
+            R"(","position":{"x":300,"y":150}},)"
+            R"({"id":"t4","type":"Summarize","name":"Task004","inputData":"region|id||1","position":{"x":500,"y":150}}],)"
+            R"("connections":[{"sourceTaskId":"t1","targetTaskId":"t3"},{"sourceTaskId":"t2","targetTaskId":"t3"},)"
+            R"({"sourceTaskId":"t3","targetTaskId":"t4"}]})";
+        manager.execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f7', 'Names', '" +
+                        sql_text::escapeSingleQuotes(flow) + "')");
+        manager.closeProject();
+    }
+    // Each lookup row in turn over what the rows before it left.
+    std::string replaced;
+    std::map<std::string, int> sums;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        std::string text = notes[i].second;
+        for (const auto& [search, replacement] : lookup) {
+            for (std::size_t at = text.find(search); at != std::string::npos; at = text.find(search, at + replacement.size()))
+                text.replace(at, search.size(), replacement);
+        }
+        replaced += (i ? "|" : "") + std::to_string(i + 1) + ":" + text;
+        sums[notes[i].first] += static_cast<int>(i + 1);
+    }
+    std::string grouped;
+    for (const auto& [region, sum] : sums) grouped += (grouped.empty() ? "" : ",") + region + ":" + std::to_string(sum);
+
+    const std::string id = save("Nightly names", "Names", QxjScheduleType::daily, QxjScheduleItemType::flow);
+    ASSERT_FALSE(id.empty());
+    for (int day = 2; day <= 3; ++day) {
+        scheduledRunNow = {{2026, 3, day}, {8, 0}, 0};
+        EXPECT_EQ(runWrapper(id), 0) << "day " << day << "\n" << lastConsole;
+        EXPECT_EQ(scalar("SELECT string_agg(id || ':' || name, '|' ORDER BY id) FROM Task003_Ff7"), replaced) << day;
+        EXPECT_EQ(scalar("SELECT string_agg(region || ':' || CAST(id AS BIGINT), ',' ORDER BY region) FROM Task004_Ff7"),
+                  grouped)
+            << day;
+    }
+    scheduledRunNow = {{2026, 3, 3}, {9, 0}, 0};
+    EXPECT_EQ(listed("Nightly names").lastRunResultLabel(), "Success (0)");
 }
 
 }  // namespace

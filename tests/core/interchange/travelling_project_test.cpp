@@ -83,6 +83,18 @@ protected:
         atHome = digestsOf(home, tables);
     }
 
+    // Export Project of the home project's flows, script and tables to a new file.
+    void exportHome(const std::filesystem::path& exported) {
+        DuckDbManager manager;
+        manager.openProject(home.string());
+        QxjExportSelection selection;
+        selection.flows = {"Nightly", "Review"};
+        selection.scripts = {"Totals"};
+        selection.tables = tables;
+        QxjProjectExporter::exportToNewQxj(manager, exported.string(), {}, selection, home.string());
+        manager.closeProject();
+    }
+
     std::vector<std::string> allowedPlaces(DuckDbManager& manager) {
         std::vector<std::string> places = OdbcSecretTargets::targetsOf(manager, "Audit login");
         if (SecretHostBindings::isBound(manager, "Audit login", "api.example.org")) places.push_back("api.example.org");
@@ -100,14 +112,8 @@ protected:
 
 TEST_F(TravellingProject, AnExportedProjectRunsEveryFlowInBatchAsAtHome) {
     const std::filesystem::path exported = dir / "Exported.qxj";
+    exportHome(exported);
     DuckDbManager manager;
-    manager.openProject(home.string());
-    QxjExportSelection selection;
-    selection.flows = {"Nightly", "Review"};
-    selection.scripts = {"Totals"};
-    selection.tables = tables;
-    QxjProjectExporter::exportToNewQxj(manager, exported.string(), {}, selection, home.string());
-    manager.closeProject();
 
     manager.openProject(exported.string());
     EXPECT_EQ(allowedPlaces(manager), homePlaces);
@@ -155,6 +161,38 @@ TEST_F(TravellingProject, ImportedFlowsRunInBatchAsAtHomeAndASecretOfTheSameName
         for (const char* flow : {"Nightly", "Review"}) ASSERT_EQ(runInBatch(target, flow), 0) << c.label << " " << flow;
         EXPECT_EQ(digestsOf(target, tables), atHome) << c.label;
     }
+}
+
+// A project an earlier build kept its data-source allowances in (qxj_meta.odbc_secret_targets, one
+// per secret, still beside the new table) is exported and imported as one without it: the new file
+// takes the allowances and nothing asks for the older table in the file that has none.
+TEST_F(TravellingProject, AProjectKeepingTheOlderAllowanceTableTooExportsAndImportsItsAllowances) {
+    {
+        DuckDbManager manager;
+        manager.openProject(home.string());
+        manager.execute("CREATE TABLE qxj_meta.odbc_secret_targets (secret_name TEXT PRIMARY KEY, target TEXT NOT NULL, "
+                        "bound_at TIMESTAMP NOT NULL DEFAULT now())");
+        manager.execute("INSERT INTO qxj_meta.odbc_secret_targets (secret_name, target) VALUES ('Audit login', 'DSN AuditPG')");
+        manager.closeProject();
+    }
+    const std::filesystem::path exported = dir / "Exported.qxj";
+    ASSERT_NO_THROW(exportHome(exported));
+    DuckDbManager manager;
+    manager.openProject(exported.string());
+    EXPECT_EQ(allowedPlaces(manager), homePlaces);
+    manager.closeProject();
+    for (const char* flow : {"Nightly", "Review"}) EXPECT_EQ(runInBatch(exported, flow), 0) << flow;
+
+    const TempDir other;
+    const std::filesystem::path target = other / "Target.qxj";
+    makeProject(target, {"CREATE TABLE unrelated AS SELECT 1 AS x"});
+    manager.openProject(target.string());
+    QxjImportRequest request{home.string(), target.string(), tables, {"Totals"}, {"Nightly", "Review"},
+                             {"unrelated"}, {}, {}};
+    const QxjImportCounts counts = ImportFromQxjHelper::importFromQxjToQxj(manager, request);
+    EXPECT_TRUE(counts.failures.empty()) << ::testing::PrintToString(counts.failures.size());
+    EXPECT_EQ(allowedPlaces(manager), homePlaces);
+    manager.closeProject();
 }
 
 }  // namespace

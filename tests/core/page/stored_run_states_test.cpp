@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "core/page/stored_run_states.h"
 #include "core/sql_executor/executor_project_fixture.h"
@@ -266,6 +267,88 @@ TEST(StoredRunStatesTest, AVariableFedExtractStandsAfterItsSessionAndACopyOfTheF
     loaded = reloaded("1001");
     EXPECT_EQ(statuses(loaded), (std::vector<TaskStatus>{kDone, kNot, kNot}));
     EXPECT_TRUE(loaded[2].staleRun);
+}
+
+// A flow whose runs came before outcomes were kept, then partly run again (a task run from
+// there, or the incomplete ones continued): what that run did not reach is read from the tables
+// its earlier runs left, as before, and what it ran from its outcome.
+TEST(StoredRunStatesTest, TasksAPartialRunDidNotReachAreReadFromTheirTablesAsBefore) {
+    struct Case {
+        const char* what;
+        std::function<void(FlowRunRequest&)> partial;
+        std::function<void(std::vector<AnalyticsTask>&)> change;  // the flow as reloaded
+        std::vector<TaskStatus> expected;
+        std::vector<bool> stale;
+    };
+    const std::vector<Case> cases = {
+        {"the sort run from there", [](FlowRunRequest& r) { r.onlyTaskIds = std::set<std::string>{"c"}; },
+         [](auto&) {}, {kDone, kDone, kDone}, {false, false, false}},
+        {"the sort run from there, the extract's filter changed since",
+         [](FlowRunRequest& r) { r.onlyTaskIds = std::set<std::string>{"c"}; },
+         [](auto& t) { t[1].filter = "amount > 7"; }, {kDone, kNot, kNot}, {false, true, true}},
+        {"the sort continued as the incomplete one",
+         [](FlowRunRequest& r) { r.continueIncompleteOnly = true; }, [](auto&) {}, {kDone, kDone, kDone},
+         {false, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RanLedger ledger;
+        ASSERT_TRUE(ledger.ran);
+        DuckDbManager& db = ledger.project.manager();
+        db.execute("DELETE FROM qxj_meta.task_run_outcomes");  // as a run before outcomes left it
+        std::vector<AnalyticsTask> tasks = ledger.reloaded(ledgerFlow(), "1001");
+        ASSERT_EQ(statuses(tasks), (std::vector<TaskStatus>{kDone, kDone, kDone}));
+        tasks[2].status = kNot;
+        FlowRunRequest request;
+        request.tasks = &tasks;
+        request.connections = kLinks;
+        request.projectDatabasePath = ledger.project.path();
+        request.flowId = "1001";
+        c.partial(request);
+        ASSERT_EQ(VisualFlowSqlRunner::runSqlCode(db, request).outcome, RunOutcome::success);
+
+        std::vector<AnalyticsTask> loaded = ledgerFlow();
+        c.change(loaded);
+        const auto restored = ledger.reloaded(loaded, "1001");
+        EXPECT_EQ(statuses(restored), c.expected);
+        std::vector<bool> stale;
+        for (const auto& task : restored) stale.push_back(task.staleRun);
+        EXPECT_EQ(stale, c.stale);
+        EXPECT_EQ(restored[0].outputRecordCount, 10);
+    }
+}
+
+// A task whose last run failed comes back failed with its message, until it runs again; not once
+// the user has switched it off, which is how a flow gets past a task it cannot run yet.
+TEST(StoredRunStatesTest, AFailedTaskSwitchedOffSinceComesBackWithoutItsFailure) {
+    struct Case {
+        const char* what;
+        bool disabled;
+        TaskStatus expected;
+        bool message;
+    };
+    const Case cases[] = {{"as it failed", false, TaskStatus::failed, true},
+                          {"switched off since", true, kNot, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExecutorProject project;
+        project.manager().execute("CREATE TABLE sales AS SELECT range AS amount FROM range(10)");
+        std::vector<AnalyticsTask> tasks = ledgerFlow();
+        tasks[2].inputData = "no_such_field DESC";
+        FlowRunRequest request;
+        request.tasks = &tasks;
+        request.connections = kLinks;
+        request.projectDatabasePath = project.path();
+        request.flowId = "1001";
+        ASSERT_EQ(VisualFlowSqlRunner::runSqlCode(project.manager(), request).outcome, RunOutcome::error);
+
+        std::vector<AnalyticsTask> loaded = ledgerFlow();
+        loaded[2].inputData = "no_such_field DESC";
+        loaded[2].isDisabled = c.disabled;
+        StoredRunStates::restore(project.manager(), loaded, kLinks, std::string("1001"), project.path());
+        EXPECT_EQ(statuses(loaded), (std::vector<TaskStatus>{kDone, kDone, c.expected}));
+        EXPECT_EQ(!loaded[2].runError.empty(), c.message) << loaded[2].runError;
+    }
 }
 
 }  // namespace

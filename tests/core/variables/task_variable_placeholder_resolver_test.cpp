@@ -98,6 +98,7 @@ TEST_F(PlaceholderResolverTest, FailuresCarryTheirMessages) {
     struct Case {
         std::string text;
         std::string messageStart;
+        bool whole = false;  // the message is that text and no more
     };
     const std::vector<Case> cases = {
         {"x {{ }} y", "Empty variable reference: {{}}"},
@@ -110,14 +111,19 @@ TEST_F(PlaceholderResolverTest, FailuresCarryTheirMessages) {
         {"{{rate}} {{nosuch}}", "Variable not found: {{nosuch}}"},
         // A bare name the flow sets under its working name: the message names it.
         {"{{vLimit}}", "Variable not found: {{vLimit}}. The flow sets it as {{vLimit.Task024}}: write that name in the task"},
+        // "_" is a letter of the name, not a pattern: vXLimit.Task009 is no working name of v_Limit.
+        {"{{v_Limit}}", "Variable not found: {{v_Limit}}", true},
     };
     run("SET VARIABLE \"vLimit.Task024\" = 5");
+    run("SET VARIABLE \"vXLimit.Task009\" = 6");
     for (const auto& c : cases) {
         try {
             resolve(c.text, Mode::sql);
             ADD_FAILURE() << c.text << " resolved";
         } catch (const TaskVariableResolutionException& error) {
-            EXPECT_EQ(std::string(error.what()).substr(0, c.messageStart.size()), c.messageStart) << error.what();
+            EXPECT_EQ(std::string(error.what()).substr(0, c.whole ? std::string::npos : c.messageStart.size()),
+                      c.messageStart)
+                << error.what();
         }
     }
 }

@@ -18,7 +18,8 @@ std::string secretTargetLiteral(const std::string& text) {
 
 // One row per secret and target it may go to. Projects written before kept one target per secret
 // in qxj_meta.odbc_secret_targets; those rows are taken over and that table is left as it was, so
-// an older build still reads it.
+// an older build still reads it. Only the project's own: another project attached beside it (an
+// export's source) may have one the project has not.
 void ensureSecretTargetsTable(DuckDbManager& manager) {
     manager.ensureOncePerProject("odbc_secret_allowances", [&] {
         manager.execute("CREATE SCHEMA IF NOT EXISTS qxj_meta");
@@ -26,7 +27,8 @@ void ensureSecretTargetsTable(DuckDbManager& manager) {
             "CREATE TABLE IF NOT EXISTS qxj_meta.odbc_secret_allowances (secret_name TEXT NOT NULL, target TEXT NOT NULL, "
             "allowed_at TIMESTAMP NOT NULL DEFAULT now(), PRIMARY KEY (secret_name, target))");
         const DbRows old = manager.query(
-            "SELECT count(*) FROM duckdb_tables() WHERE schema_name = 'qxj_meta' AND table_name = 'odbc_secret_targets'");
+            "SELECT count(*) FROM duckdb_tables() WHERE database_name = current_database() AND schema_name = 'qxj_meta' "
+            "AND table_name = 'odbc_secret_targets'");
         if (!old.empty() && dbValueText(old[0].value(0)) != "0") {
             manager.execute(
                 "INSERT INTO qxj_meta.odbc_secret_allowances (secret_name, target, allowed_at) SELECT secret_name, "
