@@ -153,7 +153,7 @@ protected:
     void startApp() {
         app = std::make_unique<ApplicationAssembly>(
             ApplicationAssembly::Inputs{db, path, "/bin/false", std::make_shared<fernhollow::testing::FakeCrontab>()});
-        app->window().setGeometry(0, 0, 1280, 820);
+        app->window().setGeometry(0, 0, 1280, 800);
         app->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window(), kPatienceMs));
         app->window().activateWindow();
@@ -352,6 +352,16 @@ protected:
             EXPECT_TRUE(near(seen.pixel(at), edge)) << dialog->objectName().toStdString() << " edge at " << at.x() << "," << at.y();
         }
         EXPECT_TRUE(near(seen.pixel(4, seen.height() / 2), card)) << dialog->objectName().toStdString();
+    }
+
+    // The widget lies whole inside the window and the message bar on view, if any, is not over it.
+    bool freeOfTheBar(const QWidget* widget) const {
+        if (!widget) return false;
+        const QRect area(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        const QRect window(app->window().mapToGlobal(QPoint(0, 0)), app->window().size());
+        const MessageBar* bar = MessageBar::current(&app->window());
+        const bool covered = bar && bar->isVisible() && QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()).intersects(area);
+        return window.contains(area) && !covered;
     }
 
     QPoint tileOnCanvas(const std::string& taskId) const {
@@ -1673,6 +1683,27 @@ TEST_F(X11Journey, CtrlSSavesTheFlowOnTheCanvasAndTheScriptInItsEditor) {
             QTRY_VERIFY(text->toPlainText().endsWith(QStringLiteral(" -- kept")));
             input.keyWithControl("s");
             QTRY_VERIFY(!read("SELECT 1 FROM qxj_meta.sql_scripts WHERE script_id = '100' AND body LIKE '%-- kept'").empty());
+            // The saved message leaves the editor's buttons and the setup guide free to click, at
+            // the window's usual size and at its smallest (shown there for as long as it is looked at).
+            const MessageBar* bar = MessageBar::current(&app->window());
+            ASSERT_NE(bar, nullptr);
+            EXPECT_TRUE(bar->text().contains(QStringLiteral("saved successfully"))) << bar->text().toStdString();
+            const QString saved = bar->text();
+            for (const QSize size : {QSize(1280, 800), QSize(1024, 640)}) {
+                SCOPED_TRACE(size.width());
+                app->window().resize(size);
+                QTRY_COMPARE(app->window().size(), size.expandedTo(app->window().minimumSize()));
+                QTest::qWait(100);  // the page has laid itself out anew
+                MessageBar::show(&app->window(), saved, MessageBar::Kind::success, kPatienceMs);
+                ASSERT_TRUE(bar->isVisible());
+                QStringList clear{QStringLiteral("scriptSaveButton"), QStringLiteral("scriptSaveAsButton"),
+                                  QStringLiteral("scriptSaveRunButton"), QStringLiteral("projectSidebar")};
+                if (waitFor<QWidget>(QStringLiteral("setupGuide"), 0)) clear << QStringLiteral("setupGuide");
+                for (const QString& name : clear) EXPECT_TRUE(freeOfTheBar(waitFor<QWidget>(name))) << name.toStdString();
+                shot(QStringLiteral("ctrl_s_script_%1").arg(size.width()));
+            }
+            MessageBar::current(&app->window())->hide();
+            app->window().resize(1280, 800);
         } else {
             const std::string open = flowWithLedger();
             QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
@@ -1703,7 +1734,7 @@ TEST_F(X11Journey, TheCommandLogTileShowsInAFullSidebarAndAClickOpensTheLog) {
     db.closeProject();
     ASSERT_NO_FATAL_FAILURE(startApp());
     QTRY_VERIFY(row(SidebarItemKind::flow, "West") >= 0 && row(SidebarItemKind::table, "Zeta") >= 0);
-    for (const QSize size : {QSize(1280, 820), QSize(1024, 640)}) {
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 640)}) {
         SCOPED_TRACE(size.width());
         app->window().resize(size);
         QTRY_COMPARE(app->window().size(), size.expandedTo(app->window().minimumSize()));
@@ -1860,6 +1891,10 @@ TEST_F(X11Journey, AFailedFlowSaysWhichTaskFailedInTheDatabasesWords) {
     int dialogs = 0;
     for (QWidget* top : QApplication::topLevelWidgets()) dialogs += top->isVisible() && qobject_cast<QDialog*>(top) ? 1 : 0;
     EXPECT_EQ(dialogs, 1);
+    // Its OK shows its word alone: the platform's icon for it is missing on many machines.
+    auto* ok = heading->window()->findChild<QPushButton*>(QStringLiteral("scriptFailedDialogOk"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->icon().isNull());
     shot(QStringLiteral("flow_failed_dialog"));
     input.key("Return");
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
