@@ -1,9 +1,11 @@
 #include "ui/shell/message_bar.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -71,6 +73,19 @@ MessageBar* MessageBar::show(QWidget* window, const QString& text, Kind kind, in
         connect(timer, &QTimer::timeout, bar, &QWidget::hide);
     }
     timer->start(durationMs);
+    // A page or editor opened while the message shows brings its own buttons under it: the bar
+    // looks again now and then, for as long as it shows.
+    auto* follow = bar->findChild<QTimer*>(QStringLiteral("messageBarFollow"));
+    if (!follow) {
+        follow = new QTimer(bar);
+        follow->setObjectName(QStringLiteral("messageBarFollow"));
+        follow->setInterval(200);
+        connect(follow, &QTimer::timeout, bar, [bar, follow] {
+            if (bar->isVisible()) bar->place();
+            else follow->stop();
+        });
+    }
+    follow->start();
     return bar;
 }
 
@@ -79,9 +94,11 @@ QString MessageBar::text() const { return label_->text(); }
 namespace {
 
 // Panels a person is about to use (the guided tour's step card and walkthrough, the setup guide,
-// the project's sidebar with its tiles): a message goes beside or above them, never over them.
+// the project's sidebar with its tiles, an imported flow's review): a message goes beside or above
+// them, never over them.
 // Their moves are followed.
-constexpr const char* kKeepClearOfBar[] = {"ftxStepPanel", "walkthroughCard", "setupGuide", "projectSidebar"};
+constexpr const char* kKeepClearOfBar[] = {"ftxStepPanel", "walkthroughCard", "setupGuide", "projectSidebar",
+                                           "alteryxImportReviewPanel"};
 constexpr int kBarGap = 8;
 constexpr int kBarMargin = 24;
 // Narrower than this the bar would wrap a short message into a column; it moves up instead.
@@ -123,9 +140,10 @@ std::pair<int, int> widestFreeStretch(int left, int right, int top, int bottom, 
 
 }  // namespace
 
-// What the bar must leave free: the panels above and every button showing in the window (the
-// script editor's Save row, the command log's Save, a chart's Save PNG), which a message at the
-// foot of the window would otherwise make dead to click while it shows.
+// What the bar must leave free: the panels above and every button, drop-down and text field
+// showing in the window (the script editor's Save row, the command log's Save, a chart's fields
+// and Save PNG), which a message at the foot of the window would otherwise make dead to click
+// while it shows.
 std::vector<QRect> MessageBar::obstacles() {
     auto* window = parentWidget();
     std::vector<QRect> found;
@@ -135,10 +153,12 @@ std::vector<QRect> MessageBar::obstacles() {
             if (card->isVisible() && card->window() == window) found.push_back(shownIn(card, window));
         }
     }
-    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-        // A dialog's buttons lie on a window of their own.
-        if (!button->isVisible() || button->window() != window || isAncestorOf(button)) continue;
-        const QRect area = shownIn(button, window);
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        const bool clicked = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                             qobject_cast<QLineEdit*>(control);
+        // A dialog's controls lie on a window of their own.
+        if (!clicked || !control->isVisible() || control->window() != window || isAncestorOf(control)) continue;
+        const QRect area = shownIn(control, window);
         if (!area.isEmpty()) found.push_back(area);
     }
     return found;

@@ -1,5 +1,6 @@
 // The smaller screens of the shell, driven on their own: blank workspace, New Flow dialog, New
 // submenu, setup guide, splash, start-up progress and the start screen's sections.
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -318,7 +320,7 @@ TEST(MessageBarPlacement, StaysClearOfTheTourCard) {
 TEST(MessageBarPlacement, LeavesButtonsAndTheSetupGuideFree) {
     struct Obstacle {
         QRect area;
-        const char* name;  // a panel of that name, or a button when empty
+        const char* name;  // a panel of that name, a drop-down for "combo", or a button when empty
         bool shown = true;
     };
     struct Case {
@@ -341,6 +343,7 @@ TEST(MessageBarPlacement, LeavesButtonsAndTheSetupGuideFree) {
          false,
          true},
         {"a hidden button", {1280, 800}, {{{500, 700, 200, 32}, "", false}}, true, true},
+        {"a chart's drop-down in the middle of the row", {1280, 800}, {{{560, 690, 160, 30}, "combo"}}, true, false},
         {"the sidebar's tiles at the left and the Save row at the right",
          {1024, 640},
          {{{5, 54, 180, 530}, "projectSidebar"}, {{644, 542, 360, 32}, ""}},
@@ -354,8 +357,11 @@ TEST(MessageBarPlacement, LeavesButtonsAndTheSetupGuideFree) {
         window.resize(c.window);
         std::vector<QWidget*> placed;
         for (const Obstacle& o : c.obstacles) {
-            QWidget* widget = *o.name ? new QWidget(&window) : new QPushButton(QStringLiteral("Save"), &window);
-            if (*o.name) widget->setObjectName(QLatin1String(o.name));
+            const bool combo = std::string_view(o.name) == "combo";
+            QWidget* widget = combo     ? new QComboBox(&window)
+                              : *o.name ? new QWidget(&window)
+                                        : new QPushButton(QStringLiteral("Save"), &window);
+            if (*o.name && !combo) widget->setObjectName(QLatin1String(o.name));
             widget->setGeometry(o.area);
             widget->setVisible(o.shown);
             placed.push_back(widget);
@@ -377,9 +383,9 @@ TEST(MessageBarPlacement, LeavesButtonsAndTheSetupGuideFree) {
     }
 }
 
-// A window made smaller while the message shows: it moves off the button the window's layout
-// brought under it.
-TEST(MessageBarPlacement, FollowsTheButtonsWhenTheWindowIsResized) {
+// A window made smaller while the message shows, or a page opened under it: it moves off the
+// button the window's layout or the page brought under it.
+TEST(MessageBarPlacement, FollowsTheButtonsWhenTheWindowIsResizedOrAPageShowsThem) {
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     column->addStretch(1);
@@ -401,6 +407,15 @@ TEST(MessageBarPlacement, FollowsTheButtonsWhenTheWindowIsResized) {
     EXPECT_FALSE(bar->geometry().intersects(save->geometry()));
     // It had to move aside, not only up with the window's foot.
     EXPECT_LT(bar->geometry().right(), save->geometry().left());
+
+    // A page's button shown where the message lies.
+    auto* page = new QPushButton(QStringLiteral("Save As"), &window);
+    page->hide();
+    page->setGeometry(bar->geometry().adjusted(40, 10, -300, -4));
+    page->show();
+    QTRY_VERIFY(!bar->geometry().intersects(page->geometry()));
+    EXPECT_FALSE(bar->geometry().intersects(save->geometry()));
+    EXPECT_TRUE(window.rect().contains(bar->geometry()));
 }
 
 TEST(SplashScreen, DismissedOnceByOkOrTimeout) {
