@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -153,7 +154,7 @@ protected:
     void startApp() {
         app = std::make_unique<ApplicationAssembly>(
             ApplicationAssembly::Inputs{db, path, "/bin/false", std::make_shared<fernhollow::testing::FakeCrontab>()});
-        app->window().setGeometry(0, 0, 1280, 800);
+        app->window().setGeometry(0, 0, 1280, 820);
         app->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window(), kPatienceMs));
         app->window().activateWindow();
@@ -834,6 +835,8 @@ TEST_F(X11Journey, RunStatesSurviveClosingAndReopeningTheProject) {
 // The chart editor's drop-downs open to all their rows, each time, in the column, area and scatter
 // settings: the list is never cut to a part of a row behind a scroll arrow.
 TEST_F(X11Journey, TheChartEditorsDropDownsOpenToAllTheirRows) {
+    app->window().resize(1280, 800);
+    QTRY_COMPARE(app->window().size(), QSize(1280, 800));
     auto* add = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Visualizations"));
     ASSERT_TRUE(click(add));
     auto* source = waitFor<QComboBox>(QStringLiteral("sourceTableSelector"));
@@ -872,9 +875,22 @@ TEST_F(X11Journey, TheChartEditorsDropDownsOpenToAllTheirRows) {
         for (int opening = 0; opening < 2; ++opening) {
             combo = waitFor<QComboBox>(QLatin1String(c.dropdown));
             ASSERT_NE(combo, nullptr);
+            // Lower in the settings than the window shows at first: scrolled to, as a person does.
+            for (QWidget* up = combo->parentWidget(); up; up = up->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(combo);
+            }
+            QTRY_VERIFY(freeOfTheBar(combo));
             ASSERT_NO_FATAL_FAILURE(openListAndChoose(combo, combo->count() - 1, QLatin1String(c.shot)));
         }
     }
+    // The setup guide leaves the preview and its note whole.
+    auto* preview = waitFor<QWidget>(QStringLiteral("previewPane"));
+    ASSERT_NE(preview, nullptr);
+    if (auto* guide = waitFor<QWidget>(QStringLiteral("setupGuide"), 0)) {
+        const QRect pane(preview->mapToGlobal(QPoint(0, 0)), preview->size());
+        QTRY_VERIFY(!pane.intersects(QRect(guide->mapToGlobal(QPoint(0, 0)), guide->size())));
+    }
+    shot(QStringLiteral("chart_05_preview_beside_setup_guide"));
 }
 
 // The tour's first step on the screen: its clip shows in the panel (not the page through a hole in
@@ -961,6 +977,18 @@ TEST_F(X11Journey, DialogsOverABusyCanvasShowOpaqueWithTheirEdge) {
     ASSERT_NE(chooser, nullptr);
     QTRY_VERIFY(chooser->windowHandle() && chooser->windowHandle()->isExposed());
     expectDialogStandsOut(chooser);
+    // Its sections share one grid: the first, second and third choice of each stand in one column.
+    const std::vector<std::vector<const char*>> columns{
+        {"excel", "print_report", "import_qxj", "rest_api"},
+        {"google_sheets", "pdf_report", "import_acl", "odbc"},
+        {"csv", "import_arbutus"}};
+    for (const auto& column : columns) {
+        const auto left = [chooser](const char* key) {
+            auto* tile = chooser->findChild<QToolButton*>(QStringLiteral("addTableChoice_") + QLatin1String(key));
+            return tile ? tile->mapTo(chooser, QPoint(0, 0)).x() : -1;
+        };
+        for (const char* key : column) EXPECT_EQ(left(key), left(column.front())) << key;
+    }
     shot(QStringLiteral("dialog_02_add_table_over_canvas"));
     chooser->reject();
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
@@ -1698,12 +1726,17 @@ TEST_F(X11Journey, CtrlSSavesTheFlowOnTheCanvasAndTheScriptInItsEditor) {
                 ASSERT_TRUE(bar->isVisible());
                 QStringList clear{QStringLiteral("scriptSaveButton"), QStringLiteral("scriptSaveAsButton"),
                                   QStringLiteral("scriptSaveRunButton"), QStringLiteral("projectSidebar")};
-                if (waitFor<QWidget>(QStringLiteral("setupGuide"), 0)) clear << QStringLiteral("setupGuide");
+                if (auto* guide = waitFor<QWidget>(QStringLiteral("setupGuide"), 0)) {
+                    clear << QStringLiteral("setupGuide");
+                    // Nor does the guide lie over the script's text.
+                    EXPECT_FALSE(QRect(guide->mapToGlobal(QPoint(0, 0)), guide->size())
+                                     .intersects(QRect(text->mapToGlobal(QPoint(0, 0)), text->size())));
+                }
                 for (const QString& name : clear) EXPECT_TRUE(freeOfTheBar(waitFor<QWidget>(name))) << name.toStdString();
                 shot(QStringLiteral("ctrl_s_script_%1").arg(size.width()));
             }
             MessageBar::current(&app->window())->hide();
-            app->window().resize(1280, 800);
+            app->window().resize(1280, 820);
         } else {
             const std::string open = flowWithLedger();
             QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
@@ -1811,6 +1844,10 @@ TEST_F(X11Journey, EachFileWizardOpensWithinASmallWindowAndItsCloseLeaves) {
 // An Extract editor opened with a double click on its tile, as with a single click, takes the
 // typing in its filter.
 TEST_F(X11Journey, AnExtractEditorOpenedByADoubleClickTakesTyping) {
+    // At 1280x800 the editor opens under the pointer, and the double click's second click lands
+    // on the editor's empty part.
+    app->window().resize(1280, 800);
+    QTRY_COMPARE(app->window().size(), QSize(1280, 800));
     const std::string open = flowWithLedger();
     QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
     const std::string extract = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{420, 160});
