@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -1519,6 +1520,15 @@ TEST_F(X11Journey, TheOdbcWizardWalkedWithThePointerImportsAndTheSidebarShowsIt)
                  QStringLiteral("0 of 1 columns mapped \u00b7 import as box_notes"));
     shot(QStringLiteral("odbc_04_mapping"));
     ASSERT_TRUE(click(button("odbcNext")));
+
+    // The batch size's arrows, drawn at its right end, take the clicks there: up, then down.
+    auto* batch = waitFor<QSpinBox>(QStringLiteral("odbcBatchSize"));
+    ASSERT_NE(batch, nullptr);
+    const int batchRows = batch->value();
+    for (const auto& [row, expected] : {std::pair{0.25, batchRows + 1}, std::pair{0.75, batchRows}}) {
+        ASSERT_TRUE(clickAt(batch, batch->mapToGlobal(QPoint(batch->width() - 9, int(batch->height() * row)))));
+        QTRY_COMPARE(batch->value(), expected);
+    }
 
     ASSERT_TRUE(click(waitFor<QPushButton>(QStringLiteral("odbcImport"))));
     QWidget* failed = nullptr;
