@@ -86,6 +86,10 @@ MessageBar* MessageBar::show(QWidget* window, const QString& text, Kind kind, in
         });
     }
     follow->start();
+    // What the same handler shows after the message (an import's review panel) is looked at at once.
+    QTimer::singleShot(0, bar, [bar] {
+        if (bar->isVisible()) bar->place();
+    });
     return bar;
 }
 

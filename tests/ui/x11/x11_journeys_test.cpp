@@ -1651,6 +1651,10 @@ TEST_F(X11Journey, AnImportOverAConvertedFlowRunAndNotChangedReachesItsChooser) 
     input.key("Return");
     QTRY_VERIFY(finished.count() == 1);
     QTRY_VERIFY(app->window().pageState().isSaved());
+    // The import's message leaves its review panel whole.
+    auto* reviewPanel = waitFor<QWidget>(QStringLiteral("alteryxImportReviewPanel"));
+    ASSERT_NE(reviewPanel, nullptr);
+    QTRY_VERIFY(freeOfTheBar(reviewPanel));
     shot(QStringLiteral("alteryx_01_imported"));
 
     // Opened again from the sidebar, as a stored converted flow is.
