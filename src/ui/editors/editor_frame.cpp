@@ -54,6 +54,9 @@ EditorFrame::EditorFrame(QWidget* parent, const Options& options) : QDialog(pare
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click on the editor's empty part (the second click of the double click that opened it,
+    // landing where the tile was) leaves the keyboard in the field that has it.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     layout_->addWidget(scroll_, 1);
 
     message_ = new QLabel;

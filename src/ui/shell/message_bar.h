@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QFrame>
+#include <QRect>
 #include <QString>
+
+#include <vector>
 
 class QLabel;
 class QToolButton;
@@ -30,6 +33,7 @@ protected:
 private:
     explicit MessageBar(QWidget* window);
     void place();
+    std::vector<QRect> obstacles();
 
     QLabel* label_;
     QToolButton* close_;

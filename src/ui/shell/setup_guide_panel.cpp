@@ -27,11 +27,12 @@ constexpr int kClearGap = 8;
 // chart editor's save buttons, which the tour and the user reach for in the bottom-right corner.
 constexpr std::array<const char*, 6> kKeepClear{"commandLogSave",     "scriptSaveButton",     "scriptSaveAsButton",
                                                 "scriptSaveRunButton", "visualizationSavePng", "visualizationSave"};
-// Content the card would hide: a table's grid, the flow canvas, the command log's list and the
-// charts (the editor's preview and the live preview), with their scroll bars. Over them the guide
-// waits as its pill, out of the content's way, until the user opens it there.
-constexpr std::array<const char*, 5> kKeepUncovered{"viewerBody", "flowCanvas", "commandLogTable", "chartView",
-                                                    "visualizationLivePreview"};
+// Content the card would hide: a table's grid, the flow canvas, the command log's list, an SQL
+// script's text and the charts (the editor's preview pane with its note, and the live preview),
+// with their scroll bars. Over them the guide waits as its pill, out of the content's way, until
+// the user opens it there.
+constexpr std::array<const char*, 7> kKeepUncovered{"viewerBody", "flowCanvas",  "commandLogTable",         "sqlText",
+                                                    "chartView",  "previewPane", "visualizationLivePreview"};
 // Panels at the right edge whose own controls sit in the corner (the assistant's response
 // buttons): the guide keeps to the left of them.
 constexpr std::array<const char*, 1> kKeepBeside{"chatbotWindow"};

@@ -100,6 +100,13 @@ QListView, QTreeView, QTableView { background: {surface}; color: {onSurface}; bo
 QComboBox { combobox-popup: 0; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 16px; border: none; background: transparent; }
 QComboBox::down-arrow { image: url({dropDownArrow}); width: 10px; height: 10px; }
+QSpinBox { padding-right: 20px; }
+QSpinBox::up-button, QSpinBox::down-button { subcontrol-origin: border; width: 18px; border: none; background: transparent; }
+QSpinBox::up-button { subcontrol-position: top right; }
+QSpinBox::down-button { subcontrol-position: bottom right; }
+QSpinBox::up-button:hover, QSpinBox::down-button:hover { background: {surfaceVariant}; border-radius: 4px; }
+QSpinBox::up-arrow { image: url({dropUpArrow}); width: 8px; height: 8px; }
+QSpinBox::down-arrow { image: url({dropDownArrow}); width: 8px; height: 8px; }
 QComboBox QAbstractItemView { border: 1px solid {outline}; }
 QComboBox QAbstractItemView::item { min-height: 22px; }
 QScrollBar:vertical { background: transparent; width: 14px; border: none; margin: 0; }
@@ -151,6 +158,8 @@ QString Theme::styleSheet() const {
     const bool darkInk = inkFor(color(ColorRole::inputFill)) != QColor(Qt::white);
     sheet.replace(QStringLiteral("{dropDownArrow}"), darkInk ? QStringLiteral(":/theme/drop_down_arrow_dark.svg")
                                                              : QStringLiteral(":/theme/drop_down_arrow_light.svg"));
+    sheet.replace(QStringLiteral("{dropUpArrow}"), darkInk ? QStringLiteral(":/theme/drop_up_arrow_dark.svg")
+                                                           : QStringLiteral(":/theme/drop_up_arrow_light.svg"));
     return sheet;
 }
 

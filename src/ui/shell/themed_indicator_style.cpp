@@ -22,6 +22,12 @@ void ThemedIndicatorStyle::polish(QWidget* widget) {
         combo->setMaxVisibleItems(std::max(combo->maxVisibleItems(), kDropDownRows));
 }
 
+int ThemedIndicatorStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                                    QStyleHintReturn* returnData) const {
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void ThemedIndicatorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                          const QWidget* widget) const {
     if (element != PE_IndicatorCheckBox && element != PE_IndicatorItemViewItemCheck) {

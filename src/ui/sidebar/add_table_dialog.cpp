@@ -77,6 +77,12 @@ AddTableDialog::AddTableDialog(QWidget* parent, Variant variant) : QDialog(paren
             heading->setFont(font);
             layout->addWidget(heading);
             grid = new QGridLayout;
+            // Four equal columns in every section, so that a section of two or three choices
+            // lines up with the full one above it instead of spreading its tiles apart.
+            for (int c = 0; c < 4; ++c) {
+                grid->setColumnMinimumWidth(c, 112);
+                grid->setColumnStretch(c, 1);
+            }
             layout->addLayout(grid);
             column = 0;
         }

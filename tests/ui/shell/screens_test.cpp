@@ -1,5 +1,7 @@
 // The smaller screens of the shell, driven on their own: blank workspace, New Flow dialog, New
 // submenu, setup guide, splash, start-up progress and the start screen's sections.
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -7,7 +9,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/shell/main_page_state.h"
@@ -307,6 +313,109 @@ TEST(MessageBarPlacement, StaysClearOfTheTourCard) {
     card->move(250, 10);
     QTRY_VERIFY(bar->geometry().bottom() > 600);
     EXPECT_FALSE(bar->geometry().intersects(card->geometry()));
+}
+
+// A message at the foot of the window leaves every button and the setup guide free to click: on
+// its row, beside them and narrower if it must be, or above them when the row has too little room.
+TEST(MessageBarPlacement, LeavesButtonsAndTheSetupGuideFree) {
+    struct Obstacle {
+        QRect area;
+        const char* name;  // a panel of that name, a drop-down for "combo", or a button when empty
+        bool shown = true;
+    };
+    struct Case {
+        const char* what;
+        QSize window;
+        std::vector<Obstacle> obstacles;
+        bool onItsRow;
+        bool centred;
+    };
+    const std::vector<Case> cases{
+        {"a script editor's Save row at the bottom right", {1280, 800}, {{{900, 700, 360, 32}, ""}}, true, false},
+        {"the sidebar's log button and the setup guide at the smallest size",
+         {1024, 640},
+         {{{14, 550, 148, 30}, ""}, {{762, 470, 250, 120}, "setupGuide"}},
+         true,
+         false},
+        {"buttons at both ends leaving too little between them",
+         {700, 500},
+         {{{30, 400, 200, 40}, ""}, {{470, 400, 200, 40}, ""}},
+         false,
+         true},
+        {"a hidden button", {1280, 800}, {{{500, 700, 200, 32}, "", false}}, true, true},
+        {"a chart's drop-down in the middle of the row", {1280, 800}, {{{560, 690, 160, 30}, "combo"}}, true, false},
+        {"the sidebar's tiles at the left and the Save row at the right",
+         {1024, 640},
+         {{{5, 54, 180, 530}, "projectSidebar"}, {{644, 542, 360, 32}, ""}},
+         true,
+         false},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(c.window);
+        std::vector<QWidget*> placed;
+        for (const Obstacle& o : c.obstacles) {
+            const bool combo = std::string_view(o.name) == "combo";
+            QWidget* widget = combo     ? new QComboBox(&window)
+                              : *o.name ? new QWidget(&window)
+                                        : new QPushButton(QStringLiteral("Save"), &window);
+            if (*o.name && !combo) widget->setObjectName(QLatin1String(o.name));
+            widget->setGeometry(o.area);
+            widget->setVisible(o.shown);
+            placed.push_back(widget);
+        }
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        MessageBar* bar = MessageBar::show(&window, QStringLiteral("SQL script \"Big amounts\" saved successfully"),
+                                           MessageBar::Kind::success, 5000);
+        ASSERT_NE(bar, nullptr);
+        const QRect spot = bar->geometry();
+        EXPECT_TRUE(window.rect().contains(spot)) << spot.x() << "," << spot.y() << " " << spot.width();
+        for (QWidget* widget : placed) {
+            if (!widget->isVisible()) continue;
+            EXPECT_FALSE(spot.intersects(widget->geometry())) << widget->geometry().x();
+        }
+        EXPECT_EQ(spot.bottom() == c.window.height() - 65, c.onItsRow) << spot.bottom();
+        EXPECT_EQ(spot.center().x() == window.rect().center().x(), c.centred) << spot.center().x();
+        saveScreenshot(&window, "shell", QStringLiteral("message_bar_%1").arg(i + 1));
+    }
+}
+
+// A window made smaller while the message shows, or a page opened under it: it moves off the
+// button the window's layout or the page brought under it.
+TEST(MessageBarPlacement, FollowsTheButtonsWhenTheWindowIsResizedOrAPageShowsThem) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* save = new QPushButton(QStringLiteral("Save"), &window);
+    save->setFixedSize(200, 32);
+    row->addWidget(save);
+    column->addLayout(row);
+    column->addSpacing(60);
+    window.resize(1400, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MessageBar* bar = MessageBar::show(&window, QStringLiteral("Script saved"), MessageBar::Kind::success, 10000);
+    ASSERT_FALSE(bar->geometry().intersects(save->geometry()));
+    EXPECT_EQ(bar->geometry().center().x(), window.rect().center().x());
+    window.resize(900, 700);
+    QTRY_VERIFY(save->geometry().right() < 900 && window.rect().contains(bar->geometry()));
+    EXPECT_FALSE(bar->geometry().intersects(save->geometry()));
+    // It had to move aside, not only up with the window's foot.
+    EXPECT_LT(bar->geometry().right(), save->geometry().left());
+
+    // A page's button shown where the message lies.
+    auto* page = new QPushButton(QStringLiteral("Save As"), &window);
+    page->hide();
+    page->setGeometry(bar->geometry().adjusted(40, 10, -300, -4));
+    page->show();
+    QTRY_VERIFY(!bar->geometry().intersects(page->geometry()));
+    EXPECT_FALSE(bar->geometry().intersects(save->geometry()));
+    EXPECT_TRUE(window.rect().contains(bar->geometry()));
 }
 
 TEST(SplashScreen, DismissedOnceByOkOrTimeout) {

@@ -25,7 +25,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -352,6 +354,16 @@ protected:
             EXPECT_TRUE(near(seen.pixel(at), edge)) << dialog->objectName().toStdString() << " edge at " << at.x() << "," << at.y();
         }
         EXPECT_TRUE(near(seen.pixel(4, seen.height() / 2), card)) << dialog->objectName().toStdString();
+    }
+
+    // The widget lies whole inside the window and the message bar on view, if any, is not over it.
+    bool freeOfTheBar(const QWidget* widget) const {
+        if (!widget) return false;
+        const QRect area(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        const QRect window(app->window().mapToGlobal(QPoint(0, 0)), app->window().size());
+        const MessageBar* bar = MessageBar::current(&app->window());
+        const bool covered = bar && bar->isVisible() && QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()).intersects(area);
+        return window.contains(area) && !covered;
     }
 
     QPoint tileOnCanvas(const std::string& taskId) const {
@@ -824,6 +836,8 @@ TEST_F(X11Journey, RunStatesSurviveClosingAndReopeningTheProject) {
 // The chart editor's drop-downs open to all their rows, each time, in the column, area and scatter
 // settings: the list is never cut to a part of a row behind a scroll arrow.
 TEST_F(X11Journey, TheChartEditorsDropDownsOpenToAllTheirRows) {
+    app->window().resize(1280, 800);
+    QTRY_COMPARE(app->window().size(), QSize(1280, 800));
     auto* add = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Visualizations"));
     ASSERT_TRUE(click(add));
     auto* source = waitFor<QComboBox>(QStringLiteral("sourceTableSelector"));
@@ -862,9 +876,22 @@ TEST_F(X11Journey, TheChartEditorsDropDownsOpenToAllTheirRows) {
         for (int opening = 0; opening < 2; ++opening) {
             combo = waitFor<QComboBox>(QLatin1String(c.dropdown));
             ASSERT_NE(combo, nullptr);
+            // Lower in the settings than the window shows at first: scrolled to, as a person does.
+            for (QWidget* up = combo->parentWidget(); up; up = up->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(combo);
+            }
+            QTRY_VERIFY(freeOfTheBar(combo));
             ASSERT_NO_FATAL_FAILURE(openListAndChoose(combo, combo->count() - 1, QLatin1String(c.shot)));
         }
     }
+    // The setup guide leaves the preview and its note whole.
+    auto* preview = waitFor<QWidget>(QStringLiteral("previewPane"));
+    ASSERT_NE(preview, nullptr);
+    if (auto* guide = waitFor<QWidget>(QStringLiteral("setupGuide"), 0)) {
+        const QRect pane(preview->mapToGlobal(QPoint(0, 0)), preview->size());
+        QTRY_VERIFY(!pane.intersects(QRect(guide->mapToGlobal(QPoint(0, 0)), guide->size())));
+    }
+    shot(QStringLiteral("chart_05_preview_beside_setup_guide"));
 }
 
 // The tour's first step on the screen: its clip shows in the panel (not the page through a hole in
@@ -951,6 +978,18 @@ TEST_F(X11Journey, DialogsOverABusyCanvasShowOpaqueWithTheirEdge) {
     ASSERT_NE(chooser, nullptr);
     QTRY_VERIFY(chooser->windowHandle() && chooser->windowHandle()->isExposed());
     expectDialogStandsOut(chooser);
+    // Its sections share one grid: the first, second and third choice of each stand in one column.
+    const std::vector<std::vector<const char*>> columns{
+        {"excel", "print_report", "import_qxj", "rest_api"},
+        {"google_sheets", "pdf_report", "import_acl", "odbc"},
+        {"csv", "import_arbutus"}};
+    for (const auto& column : columns) {
+        const auto left = [chooser](const char* key) {
+            auto* tile = chooser->findChild<QToolButton*>(QStringLiteral("addTableChoice_") + QLatin1String(key));
+            return tile ? tile->mapTo(chooser, QPoint(0, 0)).x() : -1;
+        };
+        for (const char* key : column) EXPECT_EQ(left(key), left(column.front())) << key;
+    }
     shot(QStringLiteral("dialog_02_add_table_over_canvas"));
     chooser->reject();
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
@@ -1482,6 +1521,15 @@ TEST_F(X11Journey, TheOdbcWizardWalkedWithThePointerImportsAndTheSidebarShowsIt)
     shot(QStringLiteral("odbc_04_mapping"));
     ASSERT_TRUE(click(button("odbcNext")));
 
+    // The batch size's arrows, drawn at its right end, take the clicks there: up, then down.
+    auto* batch = waitFor<QSpinBox>(QStringLiteral("odbcBatchSize"));
+    ASSERT_NE(batch, nullptr);
+    const int batchRows = batch->value();
+    for (const auto& [row, expected] : {std::pair{0.25, batchRows + 1}, std::pair{0.75, batchRows}}) {
+        ASSERT_TRUE(clickAt(batch, batch->mapToGlobal(QPoint(batch->width() - 9, int(batch->height() * row)))));
+        QTRY_COMPARE(batch->value(), expected);
+    }
+
     ASSERT_TRUE(click(waitFor<QPushButton>(QStringLiteral("odbcImport"))));
     QWidget* failed = nullptr;
     QTRY_VERIFY((failed = wizard->findChild<QWidget*>(QStringLiteral("odbcProgressBlock_1"))) != nullptr &&
@@ -1603,6 +1651,10 @@ TEST_F(X11Journey, AnImportOverAConvertedFlowRunAndNotChangedReachesItsChooser) 
     input.key("Return");
     QTRY_VERIFY(finished.count() == 1);
     QTRY_VERIFY(app->window().pageState().isSaved());
+    // The import's message leaves its review panel whole.
+    auto* reviewPanel = waitFor<QWidget>(QStringLiteral("alteryxImportReviewPanel"));
+    ASSERT_NE(reviewPanel, nullptr);
+    QTRY_VERIFY(freeOfTheBar(reviewPanel));
     shot(QStringLiteral("alteryx_01_imported"));
 
     // Opened again from the sidebar, as a stored converted flow is.
@@ -1673,6 +1725,32 @@ TEST_F(X11Journey, CtrlSSavesTheFlowOnTheCanvasAndTheScriptInItsEditor) {
             QTRY_VERIFY(text->toPlainText().endsWith(QStringLiteral(" -- kept")));
             input.keyWithControl("s");
             QTRY_VERIFY(!read("SELECT 1 FROM qxj_meta.sql_scripts WHERE script_id = '100' AND body LIKE '%-- kept'").empty());
+            // The saved message leaves the editor's buttons and the setup guide free to click, at
+            // the window's usual size and at its smallest (shown there for as long as it is looked at).
+            const MessageBar* bar = MessageBar::current(&app->window());
+            ASSERT_NE(bar, nullptr);
+            EXPECT_TRUE(bar->text().contains(QStringLiteral("saved successfully"))) << bar->text().toStdString();
+            const QString saved = bar->text();
+            for (const QSize size : {QSize(1280, 800), QSize(1024, 640)}) {
+                SCOPED_TRACE(size.width());
+                app->window().resize(size);
+                QTRY_COMPARE(app->window().size(), size.expandedTo(app->window().minimumSize()));
+                QTest::qWait(100);  // the page has laid itself out anew
+                MessageBar::show(&app->window(), saved, MessageBar::Kind::success, kPatienceMs);
+                ASSERT_TRUE(bar->isVisible());
+                QStringList clear{QStringLiteral("scriptSaveButton"), QStringLiteral("scriptSaveAsButton"),
+                                  QStringLiteral("scriptSaveRunButton"), QStringLiteral("projectSidebar")};
+                if (auto* guide = waitFor<QWidget>(QStringLiteral("setupGuide"), 0)) {
+                    clear << QStringLiteral("setupGuide");
+                    // Nor does the guide lie over the script's text.
+                    EXPECT_FALSE(QRect(guide->mapToGlobal(QPoint(0, 0)), guide->size())
+                                     .intersects(QRect(text->mapToGlobal(QPoint(0, 0)), text->size())));
+                }
+                for (const QString& name : clear) EXPECT_TRUE(freeOfTheBar(waitFor<QWidget>(name))) << name.toStdString();
+                shot(QStringLiteral("ctrl_s_script_%1").arg(size.width()));
+            }
+            MessageBar::current(&app->window())->hide();
+            app->window().resize(1280, 820);
         } else {
             const std::string open = flowWithLedger();
             QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
@@ -1703,7 +1781,7 @@ TEST_F(X11Journey, TheCommandLogTileShowsInAFullSidebarAndAClickOpensTheLog) {
     db.closeProject();
     ASSERT_NO_FATAL_FAILURE(startApp());
     QTRY_VERIFY(row(SidebarItemKind::flow, "West") >= 0 && row(SidebarItemKind::table, "Zeta") >= 0);
-    for (const QSize size : {QSize(1280, 820), QSize(1024, 640)}) {
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 640)}) {
         SCOPED_TRACE(size.width());
         app->window().resize(size);
         QTRY_COMPARE(app->window().size(), size.expandedTo(app->window().minimumSize()));
@@ -1780,6 +1858,10 @@ TEST_F(X11Journey, EachFileWizardOpensWithinASmallWindowAndItsCloseLeaves) {
 // An Extract editor opened with a double click on its tile, as with a single click, takes the
 // typing in its filter.
 TEST_F(X11Journey, AnExtractEditorOpenedByADoubleClickTakesTyping) {
+    // At 1280x800 the editor opens under the pointer, and the double click's second click lands
+    // on the editor's empty part.
+    app->window().resize(1280, 800);
+    QTRY_COMPARE(app->window().size(), QSize(1280, 800));
     const std::string open = flowWithLedger();
     QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
     const std::string extract = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{420, 160});
@@ -1860,6 +1942,10 @@ TEST_F(X11Journey, AFailedFlowSaysWhichTaskFailedInTheDatabasesWords) {
     int dialogs = 0;
     for (QWidget* top : QApplication::topLevelWidgets()) dialogs += top->isVisible() && qobject_cast<QDialog*>(top) ? 1 : 0;
     EXPECT_EQ(dialogs, 1);
+    // Its OK shows its word alone: the platform's icon for it is missing on many machines.
+    auto* ok = heading->window()->findChild<QPushButton*>(QStringLiteral("scriptFailedDialogOk"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->icon().isNull());
     shot(QStringLiteral("flow_failed_dialog"));
     input.key("Return");
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
