@@ -153,8 +153,19 @@ std::string tableOf(const std::string& statement) {
     return name.literal('"').value_or("");
 }
 
-// A layout's name as the header's text: "Column <n>", the wizard's name of a blank cell, is a blank
-// one when no cell reads so.
+// The header's columns as the import's layout names them: a repeated name as the import made it
+// unique ("Id", then "Id_2"), in the order the header holds the repeats; a blank cell by its blank
+// text, wherever it stands.
+std::vector<std::string> headerColumnKeys(const std::vector<std::string>& header) {
+    std::vector<std::string> keys = uniqueCsvColumnNames(csvWizardColumnNames(header));
+    for (std::size_t j = 0; j < keys.size(); ++j) {
+        if (header[j].empty()) keys[j].clear();
+    }
+    return keys;
+}
+
+// A layout's name as the header's column: "Column <n>", the wizard's name of a blank cell, is a blank
+// one when no column reads so.
 std::string headerTextOfColumnName(const std::string& name, const std::vector<std::string>& header) {
     const std::string lower = config_text::toLower(name);
     const bool inHeader = std::any_of(header.begin(), header.end(),
@@ -192,8 +203,9 @@ CsvStatementShape csvStatementAgainstFile(const std::string& statement) {
         return out;
     }
     // The header's own text, a blank cell too; the layout names a blank header as the wizard did.
-    std::vector<std::string> now;
-    for (const std::string& cell : cells) now.push_back(trimmedHeaderName(cell));
+    std::vector<std::string> texts;
+    for (const std::string& cell : cells) texts.push_back(trimmedHeaderName(cell));
+    const std::vector<std::string> now = headerColumnKeys(texts);
     // The places the import named; the others are columns it left out, whose names it did not keep.
     std::vector<std::string> named;
     std::vector<std::size_t> namedPlaces;

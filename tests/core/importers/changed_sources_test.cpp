@@ -10,6 +10,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/importers/csv/csv_import_preview_model.h"
 #include "core/importers/csv/csv_table_import.h"
 #include "core/importers/excel/excel_duckdb_importer.h"
 #include "core/importers/file_importer_registration.h"
@@ -18,6 +19,7 @@
 #include "core/importers/rest_api/rest_api_duckdb_importer.h"
 #include "core/importers/rest_api/rest_api_import_config.h"
 #include "core/sql_executor/sql_executor.h"
+#include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/csv_source_shape.h"
 #include "app_batch_run.h"
@@ -342,6 +344,82 @@ TEST_F(ChangedSourcesTest, ABlankHeaderCellIsAColumnOfItsOwnOnEveryRoad) {
                   std::string::npos)
             << replay.firstError.value_or("");
         EXPECT_EQ(tableText("ledger"), kept);
+    }
+}
+
+// What python's csv module reads from the file's records past its header, the cells at `places`
+// (0-based) joined by "|", an empty one as NULL: a reading by place, for headers that repeat a name.
+std::string pythonCsvCellsAt(const std::string& path, const std::vector<int>& places) {
+    std::string command = "/usr/bin/python3 -c \"import csv,sys\nr=list(csv.reader(open(sys.argv[1],newline='')))\n"
+                          "for row in r[1:]: print('|'.join(row[int(i)] or 'NULL' for i in sys.argv[2:]))\" " +
+                          testing::shellQuoted(path);
+    for (const int place : places) command.append(" ").append(std::to_string(place));
+    return pythonOutput(command);
+}
+
+// A header that repeats a name or has a blank cell: the wizard names the columns Id, Column 2, Id_2.
+// Its logged import and a flow's, replayed, write the table the import wrote; the columns moved are
+// found by their header in the order the header holds them, and a repeat gone stops the replay.
+TEST_F(ChangedSourcesTest, AReplayOfAHeaderWithRepeatedOrBlankNamesWritesTheTableTheImportWrote) {
+    const std::string path = (dir_ / "ledger.csv").string();
+    const std::string original = "Id,,Id,Amount\n1,a,x,10\n2,,y,20\n3,c,z,\n";
+    const std::string query = "SELECT * FROM main.ledger ORDER BY rowid";
+    const struct {
+        const char* what;
+        std::string content;
+        std::vector<int> places;  // where the import's columns stand now
+        std::string changes;      // empty: read
+    } cases[] = {
+        {"the same file", original, {0, 1, 2, 3}, ""},
+        {"columns moved", "Amount,Id,,Id\n30,4,d,w\n40,5,,v\n", {1, 2, 3, 0}, ""},
+        {"the header in other letters", "ID,,id,AMOUNT\n6,e,u,50\n", {0, 1, 2, 3}, ""},
+        {"the repeated column gone", "Id,,Amount\n7,f,60\n", {}, "missing \"Id_2\""},
+    };
+    for (const bool flow : {false, true}) {
+        SCOPED_TRACE(flow ? "a flow's logged import" : "the wizard's logged import");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            writeFile(path, original);
+            CsvImportPreviewModel model;
+            model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+            ASSERT_EQ(model.headers(), (std::vector<std::string>{"Id", "Column 2", "Id", "Amount"}));
+            std::string logged;
+            if (flow) {
+                AnalyticsTask task = testing::wizardImportTask("CSV|" + path + "|,", "ledger");
+                task.setOutputFields(model.buildOutputFields());
+                ASSERT_EQ(runFlowOf(task), "");
+                manager_.writeDeferredLogRows();
+                logged = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'Visual Flow' AND status = "
+                                "'success' AND command_text LIKE 'CREATE OR REPLACE TABLE main.\"ledger\"%' ORDER BY "
+                                "log_id DESC LIMIT 1");
+            } else {
+                runCsvTableImport(manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0,
+                                             "ledger", true, model.headers().size(), {}});
+                manager_.writeDeferredLogRows();
+                logged = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND "
+                                "status = 'success' ORDER BY log_id DESC LIMIT 1");
+            }
+            ASSERT_NE(logged.find("auto_detect=false"), std::string::npos) << logged;
+            ASSERT_EQ(rowsOf("SELECT column_name FROM (DESCRIBE main.ledger)"), "Id\nColumn 2\nId_2\nAmount\n");
+            ASSERT_EQ(rowsOf(query), pythonCsvCellsAt(path, {0, 1, 2, 3}));
+            const std::string made = tableText("ledger");
+            writeFile(path, c.content);
+            const std::string failure =
+                SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script").firstError.value_or("");
+            if (c.changes.empty()) {
+                EXPECT_EQ(failure, "");
+                EXPECT_EQ(rowsOf("SELECT column_name FROM (DESCRIBE main.ledger)"), "Id\nColumn 2\nId_2\nAmount\n");
+                EXPECT_EQ(rowsOf(query), pythonCsvCellsAt(path, c.places));
+                if (c.content == original) {
+                    EXPECT_EQ(tableText("ledger"), made);
+                }
+                continue;
+            }
+            EXPECT_NE(failure.find("The columns of " + path + " no longer match the import settings: " + c.changes + "."),
+                      std::string::npos)
+                << failure;
+            EXPECT_EQ(tableText("ledger"), made);
+        }
     }
 }
 
