@@ -191,6 +191,13 @@ CsvStatementShape csvStatementAgainstFile(const std::string& statement) {
         return out;  // the reader says what is wrong with the file
     }
     if (head.lines.size() <= skip) return out;
+    if (reader->header && reader->shape.encoding == TextEncoding::utf8) {
+        const auto unreadable = csvHeaderNamesNotInItsEncoding(head, skip, reader->delimiter, reader->shape.quote);
+        if (!unreadable.empty()) {
+            out.message = csvHeaderEncodingRefusal(unreadable, reader->path, tableOf(statement), kCsvReplayEncodingAdvice);
+            return out;
+        }
+    }
     const std::vector<std::string> cells = csvHeadColumnCells(head.lines, skip, reader->delimiter, reader->shape.quote);
     const std::size_t width = reader->columns.size();
     if (!reader->header) {

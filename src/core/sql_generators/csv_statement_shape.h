@@ -10,7 +10,8 @@ namespace fernhollow {
 // whole layout (`columns={...}`, its ignored places under filler names), so the header tells
 // what changed. `statement`: the statement to run, its layout reordered for columns that only
 // moved or beside new ones (read by name). `message`: a file that lost or renamed a column (without a
-// header: another number of columns), naming the file and the columns; the statement is then not
+// header: another number of columns; a header its chosen UTF-8 reads with U+FFFD), naming the file
+// and the columns; the statement is then not
 // run and the table stays. Any other statement, or a file that cannot be read, comes back unchanged.
 // `note`: the columns a file gained, read past (newColumnsNote), when the import named them all.
 struct CsvStatementShape {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "core/duckdb/duckdb_manager.h"
@@ -419,6 +420,122 @@ TEST_F(ChangedSourcesTest, AReplayOfAHeaderWithRepeatedOrBlankNamesWritesTheTabl
                       std::string::npos)
                 << failure;
             EXPECT_EQ(tableText("ledger"), made);
+        }
+    }
+}
+
+// The records of a file as python's csv module reads them in `encoding` with the separator ";",
+// the header first, cells joined by "|", an empty one as NULL.
+std::string pythonCsvRecords(const std::string& path, const std::string& encoding) {
+    return pythonOutput("/usr/bin/python3 -c \"import csv,sys\nfor row in csv.reader(open(sys.argv[1],newline='',"
+                        "encoding=sys.argv[2]),delimiter=';'): print('|'.join(c or 'NULL' for c in row))\" " +
+                        testing::shellQuoted(path) + " " + testing::shellQuoted(encoding));
+}
+
+// A header that a chosen UTF-8 reads with U+FFFD (the file is now Windows-1252) stops a task's run
+// and a replay of the wizard's import with the wizard's refusal, naming the file and the columns,
+// before the table is replaced. Where the encoding read is the file's own (chosen Latin-1 or
+// Windows-1252, detected in a task of the stored form without one, a replay of an import that
+// detected it) the same file imports its names as written.
+TEST_F(ChangedSourcesTest, AHeaderItsChosenUtfEightCannotReadStopsARunAndAReplayAsItStopsTheWizard) {
+    const std::string path = (dir_ / "payees.csv").string();
+    // Mixed line ends: the import reads a UTF-8 copy, so its logged statement names the chosen encoding.
+    const std::string utf8 = "Empf\u00E4nger;W\u00E4hrung;Betrag\r\nAnn;EUR;5\nB\u00F6b;CHF;7\r\n";
+    const std::string latin = "Empf\xE4nger;W\xE4hrung;Betrag\r\nAnn;EUR;5\nB\xF6" "b;CHF;7\r\n";
+    const std::string refusal = "2 column names of " + path +
+                                " hold bytes that are not UTF-8, shown as \uFFFD (\"Empf\uFFFDnger\", \"W\uFFFDhrung\"): "
+                                "nothing was imported. The table \"ledger\" was kept as it was. ";
+    const auto tableWithNames = [&] {
+        return rowsOf("SELECT string_agg(column_name, '|' ORDER BY ordinal_position) FROM information_schema.columns "
+                      "WHERE table_name = 'ledger'") +
+               rowsOf("SELECT * FROM main.ledger ORDER BY rowid");
+    };
+    // A refused run names the columns and keeps the table; one that reads has the names as written.
+    const auto expectRefusedOrRead = [&](const std::string& failure, bool refused, const std::string& advice,
+                                         const std::string& kept) {
+        if (refused) {
+            EXPECT_NE(failure.find(refusal + advice), std::string::npos) << failure;
+            EXPECT_EQ(tableText("ledger"), kept);
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(tableWithNames(), pythonCsvRecords(path, "cp1252"));
+        }
+    };
+    // The wizard's fields of the file as `bytes`, read with `shape`.
+    const auto fieldsOf = [&](const std::string& bytes, const CsvTextShape& shape) {
+        writeFile(path, bytes);
+        CsvImportPreviewModel model;
+        model.setSeparator(CsvSeparator::semicolon);
+        model.setRawLines(readCsvFileHead(path, model.linesWanted(), shape).lines);
+        return model;
+    };
+    const std::vector<AclField> namesAsWritten = fieldsOf(utf8, {}).buildOutputFields();
+    const std::vector<AclField> namesWithReplacements = fieldsOf(latin, {TextEncoding::utf8, '"'}).buildOutputFields();
+    ASSERT_EQ(namesWithReplacements.front().name, "Empf\uFFFDnger");
+    const struct {
+        const char* what;
+        std::optional<TextEncoding> stored;
+        std::vector<AclField> fields;
+        bool refused;
+    } tasks[] = {
+        {"UTF-8 chosen, the names saved as written", TextEncoding::utf8, namesAsWritten, true},
+        {"UTF-8 chosen, the names saved with U+FFFD", TextEncoding::utf8, namesWithReplacements, true},
+        {"Windows-1252 chosen", TextEncoding::windows1252, namesAsWritten, false},
+        {"Latin-1 chosen", TextEncoding::latin1, namesAsWritten, false},
+        {"the stored form without an encoding", std::nullopt, namesAsWritten, false},
+    };
+    for (const auto& t : tasks) {
+        SCOPED_TRACE(t.what);
+        AnalyticsTask task = testing::wizardImportTask(
+            encodeCsvImportTaskInputData(path, ";", 0, true, {t.stored, '"'}), "ledger");
+        task.setOutputFields(t.fields);
+        // A table from the file as it was, which a refused run keeps.
+        writeFile(path, utf8);
+        manager_.execute("CREATE OR REPLACE TABLE main.ledger AS SELECT 'kept' AS Note");
+        const std::string kept = tableText("ledger");
+        writeFile(path, latin);
+        expectRefusedOrRead(runFlowOf(task), t.refused, "Choose the file's encoding in the Import Data task.", kept);
+    }
+
+    // The wizard's import replayed: with UTF-8 chosen it is refused, detected it reads the names.
+    for (const bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen ? "replay of an import with UTF-8 chosen" : "replay of an import that detected UTF-8");
+        const CsvTextShape shape{chosen ? std::optional(TextEncoding::utf8) : std::nullopt, '"'};
+        const CsvImportPreviewModel model = fieldsOf(utf8, shape);
+        runCsvTableImport(manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), ";", path, 0, "ledger",
+                                     true, model.headers().size(), shape});
+        manager_.writeDeferredLogRows();
+        const std::string logged = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND "
+                                          "status = 'success' ORDER BY log_id DESC LIMIT 1");
+        ASSERT_NE(logged.find(chosen ? "'UTF-8'" : "auto_detect=false"), std::string::npos) << logged;
+        ASSERT_EQ(tableWithNames(), pythonCsvRecords(path, "utf-8"));
+        const std::string made = tableText("ledger");
+        writeFile(path, latin);
+        expectRefusedOrRead(SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script").firstError.value_or(""),
+                            chosen, "Import the file again and choose its encoding.", made);
+    }
+}
+
+// No file of the corpus has a header the refusal names, read in the encoding detected or chosen
+// as detected, nor does a task of the stored form stop on one.
+TEST(CsvHeaderEncoding, NoCorpusFileIsRefused) {
+    const std::filesystem::path corpus = "/work/shared/corpus/csv";
+    std::error_code error;
+    if (!std::filesystem::is_directory(corpus, error)) GTEST_SKIP() << "no corpus at " << corpus;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        const std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        const CsvFileHead detected = readCsvFileHead(path, kCsvSampleLines);
+        const std::string delimiter =
+            csvSeparatorChoice(detectCsvSeparator(detected.lines, 0, '"').value_or(CsvSeparator::comma)).delimiter;
+        for (const CsvTextShape& shape : {CsvTextShape{}, CsvTextShape{detected.readAs, '"'}}) {
+            EXPECT_EQ(csvHeaderNamesNotInItsEncoding(readCsvFileHead(path, kCsvSampleLines, shape), 0, delimiter, '"'),
+                      std::vector<std::string>{});
+            ImportDataInput csv;
+            csv.delimiter = delimiter;
+            csv.shape = shape;
+            const CsvSourceShape now = csvSourceShape(path, csv, {AclField("x", "Character", 1, 255)}, "t");
+            EXPECT_EQ(now.message.value_or("").find("UTF-8"), std::string::npos) << *now.message;
         }
     }
 }

@@ -18,7 +18,7 @@
 #include "core/sql_utils/sql_quoting.h"
 #include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_reader_file.h"
-#include "core/utils/config_text.h"
+#include "core/sql_generators/csv_source_shape.h"
 
 namespace fernhollow {
 
@@ -64,17 +64,8 @@ void refuseCsvHeaderNotInItsEncoding(const CsvTableImport& import) {
     } catch (const std::exception&) {
         return;  // the reader says what is wrong with the file
     }
-    if (!head.invalidText || head.lines.size() <= line) return;
-    std::string names;
-    std::size_t count = 0;
-    for (const std::string& name : parseDelimitedCsvLine(head.lines[line], import.delimiter, import.shape.quote)) {
-        if (name.find("\uFFFD") == std::string::npos) continue;
-        names += std::string(count++ ? ", " : "") + "\"" + config_text::trim(name) + "\"";
-    }
-    if (count == 0) return;
-    throw std::runtime_error(std::to_string(count) + (count == 1 ? " column name holds" : " column names hold") +
-                             " bytes that are not UTF-8, shown as \uFFFD (" + names +
-                             "): nothing was imported. Choose the file's encoding.");
+    const auto names = csvHeaderNamesNotInItsEncoding(head, line, import.delimiter, import.shape.quote);
+    if (!names.empty()) throw std::runtime_error(csvHeaderEncodingRefusal(names));
 }
 
 // DuckDB's reader could not type a cell: the one failure the text-cast statement does not share.
