@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <vector>
 
@@ -257,6 +259,117 @@ CsvStatementShape csvStatementAgainstFile(const std::string& statement) {
         list += (list.empty() ? "" : ", ") + duckDbSqlStringLiteral(slot->first) + ": " + duckDbSqlStringLiteral(slot->second);
     out.statement = statement.substr(0, reader->columnsBegin) + "{" + list + "}" + statement.substr(reader->columnsEnd);
     return out;
+}
+
+CsvShortRecords countCsvShortRecords(const std::string& path, const std::string& delimiter, char quote, int skip,
+                                     bool header, std::size_t width) {
+    CsvShortRecords found;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return found;
+    int skipped = 0;
+    bool headerSeen = !header;
+    std::string record;
+    std::int64_t line = 1;        // the line being read
+    std::int64_t recordLine = 1;  // the line the record began on
+    const auto endRecord = [&] {
+        if (skipped < skip) {
+            ++skipped;
+        } else if (!headerSeen) {
+            headerSeen = true;
+        } else if (!record.empty() && parseDelimitedCsvLine(record, delimiter, quote).size() < width) {
+            if (found.count++ == 0) {
+                found.firstLine = recordLine;
+                found.firstText = record.size() > 80 ? record.substr(0, 80) + "\u2026" : record;
+            }
+        }
+        record.clear();
+    };
+    bool quoted = false;
+    bool afterReturn = false;
+    std::string chunk(std::size_t{1} << 20, '\0');
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        const auto got = static_cast<std::size_t>(in.gcount());
+        for (std::size_t i = 0; i < got; ++i) {
+            const char c = chunk[i];
+            if (afterReturn) {
+                afterReturn = false;
+                if (c == '\n') continue;  // CR LF: one line end
+            }
+            if (c == '\n' || c == '\r') {
+                ++line;
+                afterReturn = c == '\r';
+                if (!quoted) {
+                    endRecord();
+                    recordLine = line;
+                    continue;
+                }
+            } else if (quote && c == quote) {
+                quoted = !quoted;
+            }
+            record += c;
+        }
+    }
+    if (!record.empty()) endRecord();
+    return found;
+}
+
+std::optional<std::size_t> csvShortRecordWidth(const std::string& engineMessage) {
+    static const std::regex counts(R"(Expected Number of Columns: (\d+) Found: (\d+))");
+    std::smatch match;
+    if (!std::regex_search(engineMessage, match, counts)) return std::nullopt;
+    const auto expected = std::stoull(match[1].str());
+    if (std::stoull(match[2].str()) >= expected) return std::nullopt;
+    return static_cast<std::size_t>(expected);
+}
+
+std::string csvReaderPaddingShortRecords(const std::string& sql) {
+    static const std::string call = "read_csv(";
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = sql.find(call); at != std::string::npos; at = sql.find(call, from)) {
+        // Its closing parenthesis: past nested calls, literals and quoted names.
+        std::size_t end = at + call.size();
+        for (int depth = 0; end < sql.size(); ++end) {
+            const char c = sql[end];
+            if (c == '\'' || c == '"') {
+                for (++end; end < sql.size() && !(sql[end] == c && (end + 1 >= sql.size() || sql[end + 1] != c)); ++end) {
+                    if (sql[end] == c) ++end;  // a doubled quote stands for itself
+                }
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')' && depth-- == 0) {
+                break;
+            }
+        }
+        if (end >= sql.size()) break;
+        const std::string args = sql.substr(at, end - at);
+        out += sql.substr(from, at - from) + args +
+               (args.find("null_padding=") == std::string::npos ? ", null_padding=true, parallel=false" : "");
+        from = end;
+    }
+    return out + sql.substr(from);
+}
+
+std::string csvShortRecordsNote(const CsvShortRecords& found, const std::string& file) {
+    return kCsvShortRecordsNoteStart + file + ": " + std::to_string(found.count) + ", the first on line " +
+           std::to_string(found.firstLine) + " (\"" + found.firstText + "\"); their missing fields were left empty.";
+}
+
+std::optional<CsvPaddedStatement> csvStatementPaddingShortRecords(const std::string& statement,
+                                                                  const std::string& engineMessage) {
+    const auto width = csvShortRecordWidth(engineMessage);
+    if (!width || statement.find("null_padding=") != std::string::npos) return std::nullopt;
+    const auto reader = readPositionalReader(statement);
+    if (!reader || reader->columns.size() != *width) return std::nullopt;
+    CsvShortRecords found;
+    try {
+        found = countCsvShortRecords(csvFileForReader(reader->path, reader->shape).path, reader->delimiter,
+                                     reader->shape.quote, reader->skip, reader->header, *width);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (found.count == 0) return std::nullopt;
+    return CsvPaddedStatement{csvReaderPaddingShortRecords(statement), csvShortRecordsNote(found, reader->path)};
 }
 
 }  // namespace fernhollow

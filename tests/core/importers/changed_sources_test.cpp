@@ -540,6 +540,98 @@ TEST(CsvHeaderEncoding, NoCorpusFileIsRefused) {
     }
 }
 
+// What python's csv module reads from the records past the header, blank lines skipped, a record
+// shorter than the header padded with empty cells, cells joined by "|", an empty one as NULL.
+std::string pythonCsvPaddedRows(const std::string& path) {
+    return pythonOutput("/usr/bin/python3 -c \"import csv,sys\nr=list(csv.reader(open(sys.argv[1],newline='')))\n"
+                        "for row in r[1:]:\n  if row: print('|'.join(c or 'NULL' for c in row+['']*(len(r[0])-len(row))))\" " +
+                        testing::shellQuoted(path));
+}
+
+// Records shorter than the header (trailing fields missing): the wizard's import makes nothing and
+// says how many, naming the first line; told to go on, it reads the missing fields as NULL and its
+// log says so. Its replay, a replay of an import logged before the file had such records and a
+// task's run (saved by the wizard or in the stored form) read them alike and warn. A file whose
+// records are all whole (an empty last field is a field) imports as before.
+TEST_F(ChangedSourcesTest, RowsShorterThanTheHeaderAreToldAndReadWithTheirMissingFieldsEmpty) {
+    const std::string path = (dir_ / "ledger.csv").string();
+    // A quoted line break too: the reader pads such a file only on one thread.
+    const std::string whole = "Id,Name,Amount\n1,Ann,5\n4,\"two\nlines\",7\n5,Eve,\n";
+    const std::string ragged = "Id,Name,Amount\n1,Ann,5\n2,Bob\n3\n\n4,\"two\nlines\",7\n5,Eve,\n";
+    const std::string note = "Rows shorter than the header in " + path +
+                             ": 2, the first on line 3 (\"2,Bob\"); their missing fields were left empty.";
+    const std::string query = "SELECT * FROM main.ledger ORDER BY rowid";
+    const auto wizardImport = [&](bool pad) {
+        CsvImportPreviewModel model;
+        model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+        CsvTableImport import{model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "ledger",
+                              true, model.headers().size(), {}};
+        import.padShortRecords = pad;
+        runCsvTableImport(manager_, import);
+        manager_.writeDeferredLogRows();
+        return rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND status = "
+                      "'success' ORDER BY log_id DESC LIMIT 1");
+    };
+    const auto replayWarnings = [&](const std::string& logged) {
+        const SqlRunResult result = SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script");
+        EXPECT_EQ(result.firstError.value_or(""), "");
+        std::string warnings;
+        for (const std::string& line : result.importWarnings) warnings += line + "\n";
+        return warnings;
+    };
+
+    // Whole records: imported at once, read as the file holds them, nothing padded.
+    writeFile(path, whole);
+    const std::string before = wizardImport(false);
+    EXPECT_EQ(before.find("null_padding"), std::string::npos) << before;
+    EXPECT_EQ(rowsOf(query), pythonCsvPaddedRows(path));
+
+    writeFile(path, ragged);
+    try {
+        wizardImport(false);
+        ADD_FAILURE() << "imported without asking";
+    } catch (const CsvShortRecordsError& error) {
+        EXPECT_EQ(error.found.count, 2);
+        EXPECT_EQ(error.found.firstLine, 3);
+        EXPECT_EQ(error.found.firstText, "2,Bob");
+    }
+    EXPECT_EQ(rowsOf("SELECT count(*) FROM qxj_meta.command_log WHERE source = 'csv_import'"), "1\n");
+    const std::string padded = wizardImport(true);
+    EXPECT_EQ(rowsOf(query), pythonCsvPaddedRows(path));
+    EXPECT_EQ(rowsOf(query), "1|Ann|5\n2|Bob|NULL\n3|NULL|NULL\n4|two\nlines|7\n5|Eve|NULL\n");
+    EXPECT_NE(rowsOf("SELECT result_summary FROM qxj_meta.command_log WHERE source = 'csv_import' ORDER BY log_id DESC "
+                     "LIMIT 1")
+                  .find(note),
+              std::string::npos);
+    const std::string made = tableText("ledger");
+
+    // Replayed: the padded import as it was logged, and one logged when the records were whole.
+    for (const std::string* logged : {&padded, &before}) {
+        SCOPED_TRACE(logged == &padded ? "the padded import" : "an import of whole records");
+        manager_.execute("DROP TABLE main.ledger");
+        const std::string warnings = replayWarnings(*logged);
+        EXPECT_EQ(tableText("ledger"), made);
+        if (logged == &before) {
+            EXPECT_NE(warnings.find("WARNING: " + note), std::string::npos) << warnings;
+        }
+    }
+
+    // A task's run, as the wizard saved it and in the stored form, says it in the run's message.
+    CsvImportPreviewModel model;
+    model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+    for (const bool wizardSaved : {true, false}) {
+        SCOPED_TRACE(wizardSaved ? "task saved by the wizard" : "task in the stored form");
+        AnalyticsTask task = testing::wizardImportTask("CSV|" + path + "|,", "ledger");
+        task.setOutputFields(wizardSaved ? model.buildOutputFields()
+                                         : std::vector<AclField>{field("Id"), field("Name"), field("Amount")});
+        manager_.execute("DROP TABLE IF EXISTS main.ledger");
+        const FlowRunReport report = testing::runImportTaskFlowReport(manager_, project_, task);
+        ASSERT_EQ(report.outcome, RunOutcome::success) << report.message;
+        EXPECT_NE(report.message.find("Warning: " + note), std::string::npos) << report.message;
+        EXPECT_EQ(rowsOf("SELECT * FROM main.ledger ORDER BY rowid"), pythonCsvPaddedRows(path));
+    }
+}
+
 // A CSV task saved without date formats reads each date or date-time column in one order of day
 // and month, the one its values show, in every layout of that order: never one value month first
 // and the next day first, and no value lost for being written in another layout.

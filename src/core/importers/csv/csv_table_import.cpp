@@ -162,7 +162,16 @@ namespace {
 // One row in the command log per import: the statements run unlogged, and the row records the
 // import's text (what a replay runs), the rows of its table and what did not convert.
 void logCsvTableImport(DuckDbManager& manager, const CsvTableImport& import, const std::string& sql,
-                       const ConversionCheck& losses) {
+                       ConversionCheck losses) {
+    if (import.padShortRecords) {
+        const CsvReaderFile file = csvFileForReader(import.path, import.shape);
+        std::size_t width = import.fileColumns;
+        for (const CsvColumnImportSpec& column : import.columns)
+            width = std::max(width, static_cast<std::size_t>(std::max(column.position.value_or(0), 0)));
+        const CsvShortRecords found = countCsvShortRecords(file.path, normalizeCsvDelimiterForSql(import.delimiter),
+                                                           import.shape.quote, import.ignoreRows, import.header, width);
+        if (found.count > 0) losses.sourceNote = csvShortRecordsNote(found, import.path);
+    }
     try {
         TableMetadataRegistry::syncAfterLoggedSql(manager, std::nullopt, std::nullopt, kLogSource, sql);
     } catch (const std::exception& error) {
@@ -171,6 +180,19 @@ void logCsvTableImport(DuckDbManager& manager, const CsvTableImport& import, con
     if (SqlLogger* logger = manager.logger())
         logger->logCsvImport(import.table, sql, countTableRows(manager, import.table), kLogSource,
                              conversionCheckSummary(losses));
+}
+
+// Records shorter than the header, not yet agreed to: nothing was made, and the user hears how
+// many before anything is. The attempt leaves no row: the file was not imported, only looked at.
+void refuseCsvShortRecordsUnasked(const CsvTableImport& import, const CsvReaderFile& file, const std::string& message,
+                                  const std::string& sentence) {
+    if (import.padShortRecords) return;
+    const auto width = csvShortRecordWidth(message);
+    if (!width) return;
+    const CsvShortRecords found =
+        countCsvShortRecords(file.path, normalizeCsvDelimiterForSql(import.delimiter), import.shape.quote,
+                             import.ignoreRows, import.header, *width);
+    if (found.count > 0) throw CsvShortRecordsError(sentence, found);
 }
 
 // A failed import's error row, then the failure as it was.
@@ -188,7 +210,8 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
     refuseCsvHeaderNotInItsEncoding(import);
     // The logged statements name the user's file: a replay converts it as it is then.
     const auto namingTheFile = [&](const std::string& sql) {
-        return csvStatementNamingTheUsersFile(sql, import.path, file, import.shape);
+        const std::string named = csvStatementNamingTheUsersFile(sql, import.path, file, import.shape);
+        return import.padShortRecords ? csvReaderPaddingShortRecords(named) : named;
     };
     struct StageDropper {
         DuckDbManager& manager;
@@ -216,6 +239,7 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
         if (!isReaderConversionError(error) && !isCsvValueLostError(error.what())) {
             const std::string sentence =
                 csvReaderFailureSentence(error.what(), import.delimiter, file.path, import.ignoreRows);
+            refuseCsvShortRecordsUnasked(import, file, error.what(), sentence);
             if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(strict, kLogSource, sentence);
             throw std::runtime_error(sentence);
         }
