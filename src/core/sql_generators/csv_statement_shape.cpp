@@ -315,11 +315,20 @@ CsvShortRecords countCsvShortRecords(const std::string& path, const std::string&
 
 std::optional<std::size_t> csvShortRecordWidth(const std::string& engineMessage) {
     static const std::regex counts(R"(Expected Number of Columns: (\d+) Found: (\d+))");
+    // The same said in the application's words (csvReaderFailureSentence).
+    static const std::regex sentence(R"(of the file has (\d+) fields where the header has (\d+))");
     std::smatch match;
-    if (!std::regex_search(engineMessage, match, counts)) return std::nullopt;
-    const auto expected = std::stoull(match[1].str());
-    if (std::stoull(match[2].str()) >= expected) return std::nullopt;
-    return static_cast<std::size_t>(expected);
+    std::size_t expected = 0;
+    std::size_t found = 0;
+    if (std::regex_search(engineMessage, match, counts)) {
+        expected = std::stoull(match[1].str());
+        found = std::stoull(match[2].str());
+    } else if (std::regex_search(engineMessage, match, sentence)) {
+        expected = std::stoull(match[2].str());
+        found = std::stoull(match[1].str());
+    }
+    if (found >= expected) return std::nullopt;
+    return expected;
 }
 
 std::string csvReaderPaddingShortRecords(const std::string& sql) {

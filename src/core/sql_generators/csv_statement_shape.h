@@ -34,7 +34,8 @@ struct CsvShortRecords {
 CsvShortRecords countCsvShortRecords(const std::string& path, const std::string& delimiter, char quote, int skip,
                                      bool header, std::size_t width);
 
-// The width the reader expected where its failure is a record with fewer fields; none for another.
+// The width the reader expected where its failure (DuckDB's words or the application's) is a
+// record with fewer fields; none for another.
 std::optional<std::size_t> csvShortRecordWidth(const std::string& engineMessage);
 
 // Every read_csv call of a statement told to read a record's missing trailing fields as NULL (and

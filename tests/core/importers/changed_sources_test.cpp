@@ -605,6 +605,24 @@ TEST_F(ChangedSourcesTest, RowsShorterThanTheHeaderAreToldAndReadWithTheirMissin
               std::string::npos);
     const std::string made = tableText("ledger");
 
+    // Beside a value the column's type would lose: the short rows are told first, then the value.
+    {
+        const std::string other = (dir_ / "typed.csv").string();
+        writeFile(other, "Id,Name,Amount\n1,Ann,5\n2,Bob\n3,Cy,n/a\n");
+        CsvImportPreviewModel typed;
+        typed.setRawLines(readCsvFileHead(other, typed.linesWanted()).lines);
+        typed.onColumnTypeChanged(2, CsvPreviewColumnType::numeric);
+        CsvTableImport import{typed.buildColumnImportSpecs(), typed.columnImportSamples(), ",", other, 0, "typed",
+                              true, typed.headers().size(), {}};
+        std::vector<CsvColumnContradiction> contradictions;
+        EXPECT_THROW(runCsvTableImport(manager_, import, &contradictions), CsvShortRecordsError);
+        import.padShortRecords = true;
+        runCsvTableImport(manager_, import, &contradictions);
+        ASSERT_EQ(contradictions.size(), 1u);
+        EXPECT_EQ(contradictions.front().text, "n/a");
+        EXPECT_EQ(rowsOf("SELECT count(*) FROM information_schema.tables WHERE table_name = 'typed'"), "0\n");
+    }
+
     // Replayed: the padded import as it was logged, and one logged when the records were whole.
     for (const std::string* logged : {&padded, &before}) {
         SCOPED_TRACE(logged == &padded ? "the padded import" : "an import of whole records");

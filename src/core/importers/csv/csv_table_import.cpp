@@ -247,7 +247,12 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
     }
     // Nothing was made: the caller may hear which columns the file contradicts and choose again.
     if (contradictions) {
-        *contradictions = checkCsvFileAgainstColumns(manager, import);
+        try {
+            *contradictions = checkCsvFileAgainstColumns(manager, import);
+        } catch (const std::exception& error) {
+            refuseCsvShortRecordsUnasked(import, file, error.what(), error.what());
+            throw;
+        }
         if (!contradictions->empty()) return {};
     }
     // Something would be lost: every column read as text and cast, with the text each cast lost
@@ -265,6 +270,7 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
         if (isQueryCancelledError(error)) logCsvImportFailureAndThrow(manager, text, error.what());
         const std::string sentence =
             csvReaderFailureSentence(error.what(), import.delimiter, file.path, import.ignoreRows);
+        refuseCsvShortRecordsUnasked(import, file, error.what(), sentence);
         if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(text, kLogSource, sentence);
         throw std::runtime_error(sentence);
     }
