@@ -157,22 +157,29 @@ std::string tableOf(const std::string& statement) {
 
 // The header's columns as the import's layout names them: a repeated name as the import made it
 // unique ("Id", then "Id_2"), in the order the header holds the repeats; a blank cell by its blank
-// text, wherever it stands.
-std::vector<std::string> headerColumnKeys(const std::vector<std::string>& header) {
-    std::vector<std::string> keys = uniqueCsvColumnNames(csvWizardColumnNames(header));
-    for (std::size_t j = 0; j < keys.size(); ++j) {
-        if (header[j].empty()) keys[j].clear();
+// text, wherever it stands. `blankNames`: the names the import gave blank cells beside "Column <n>"
+// (one made unique beside a header cell of that text), lower-cased.
+struct HeaderColumns {
+    std::vector<std::string> keys;
+    std::set<std::string> blankNames;
+};
+HeaderColumns headerColumnKeys(const std::vector<std::string>& header) {
+    HeaderColumns out{uniqueCsvColumnNames(csvWizardColumnNames(header)), {}};
+    for (std::size_t j = 0; j < out.keys.size(); ++j) {
+        if (!header[j].empty()) continue;
+        out.blankNames.insert(config_text::toLower(out.keys[j]));
+        out.keys[j].clear();
     }
-    return keys;
+    return out;
 }
 
-// A layout's name as the header's column: "Column <n>", the wizard's name of a blank cell, is a blank
-// one when no column reads so.
-std::string headerTextOfColumnName(const std::string& name, const std::vector<std::string>& header) {
+// A layout's name as the header's column: the wizard's name of a blank cell ("Column <n>", or it
+// made unique) is a blank one when no column reads so.
+std::string headerTextOfColumnName(const std::string& name, const HeaderColumns& header) {
     const std::string lower = config_text::toLower(name);
-    const bool inHeader = std::any_of(header.begin(), header.end(),
+    const bool inHeader = std::any_of(header.keys.begin(), header.keys.end(),
                                       [&](const std::string& cell) { return config_text::toLower(cell) == lower; });
-    return !inHeader && isCsvBlankHeaderName(name) ? std::string() : name;
+    return !inHeader && (isCsvBlankHeaderName(name) || header.blankNames.count(lower)) ? std::string() : name;
 }
 
 std::string changedMessage(const std::string& path, const std::string& details, const std::string& statement) {
@@ -214,13 +221,14 @@ CsvStatementShape csvStatementAgainstFile(const std::string& statement) {
     // The header's own text, a blank cell too; the layout names a blank header as the wizard did.
     std::vector<std::string> texts;
     for (const std::string& cell : cells) texts.push_back(trimmedHeaderName(cell));
-    const std::vector<std::string> now = headerColumnKeys(texts);
+    const HeaderColumns columns = headerColumnKeys(texts);
+    const std::vector<std::string>& now = columns.keys;
     // The places the import named; the others are columns it left out, whose names it did not keep.
     std::vector<std::string> named;
     std::vector<std::size_t> namedPlaces;
     for (std::size_t p = 0; p < width; ++p) {
         if (isFillerName(reader->columns[p].first, p)) continue;
-        named.push_back(headerTextOfColumnName(reader->columns[p].first, now));
+        named.push_back(headerTextOfColumnName(reader->columns[p].first, columns));
         namedPlaces.push_back(p);
     }
     const SourceColumnCheck check =

@@ -422,6 +422,20 @@ TEST_F(ChangedSourcesTest, AReplayOfAHeaderWithRepeatedOrBlankNamesWritesTheTabl
             EXPECT_EQ(tableText("ledger"), made);
         }
     }
+    // A blank cell beside a header cell named as the wizard names it: Column 2, Column 2_2.
+    writeFile(path, "Column 2,,Amount\n1,a,10\n2,b,20\n");
+    CsvImportPreviewModel model;
+    model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+    runCsvTableImport(manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "ledger",
+                                 true, model.headers().size(), {}});
+    manager_.writeDeferredLogRows();
+    const std::string logged = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND "
+                                      "status = 'success' ORDER BY log_id DESC LIMIT 1");
+    const std::string made = tableText("ledger");
+    manager_.execute("DROP TABLE main.ledger");
+    EXPECT_EQ(SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script").firstError.value_or(""), "");
+    EXPECT_EQ(tableText("ledger"), made);
+    EXPECT_EQ(rowsOf(query), pythonCsvCellsAt(path, {0, 1, 2}));
 }
 
 // The records of a file as python's csv module reads them in `encoding` with the separator ";",
