@@ -468,6 +468,11 @@ void CsvImportScreen::runPrimary() {
 // about before it is stored, as an Import asks. The check reads the file on a database of its own;
 // a file the reader cannot read is stored as chosen, as before: its run says what is wrong.
 void CsvImportScreen::checkBeforeSave(CsvTableImport request) {
+    // Names the task's run would refuse are refused now, as an Import refuses them.
+    if (const auto problem = csvHeaderEncodingProblem(request)) {
+        showImportWizardFailure(this, "Save failed: " + q(*problem));
+        return;
+    }
     importing_ = true;
     refresh();
     runInBackground<std::vector<CsvColumnContradiction>>(

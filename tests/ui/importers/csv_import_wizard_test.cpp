@@ -673,6 +673,41 @@ TEST(CsvImportWizard, TheQuoteAndEncodingChosenAreHowTheFileIsRead) {
     EXPECT_EQ(saved.shape, (CsvTextShape{TextEncoding::latin1, '\0'}));
 }
 
+// A task's Save refuses a header its chosen UTF-8 reads with U+FFFD, as an Import does and as the
+// task's run would; the file's own encoding chosen, it saves the names as written.
+TEST(CsvImportWizard, ATaskSaveRefusesAHeaderItsChosenUtfEightCannotRead) {
+    WizardProject project;
+    const std::string csv = (project.dir / "payees.csv").string();
+    writeFile(csv, "Empf\xE4nger;Betrag\nAnn;5\n");
+    for (const TextEncoding encoding : {TextEncoding::utf8, TextEncoding::windows1252}) {
+        SCOPED_TRACE(textEncodingName(encoding));
+        CsvImportScreenInputs inputs;
+        inputs.mode = CsvImportScreenMode::visualFlowTaskOnly;
+        inputs.initialPath = csv;
+        inputs.initialDelimiter = ";";
+        inputs.initialShape = {encoding, '"'};
+        CsvImportScreen task(inputs, nullptr);
+        task.resize(1100, 700);
+        task.show();
+        waitLoaded(&task);
+        std::optional<CsvImportWizardSaveResult> saved;
+        QObject::connect(&task, &CsvImportScreen::saved, [&](const CsvImportWizardSaveResult& r) { saved = r; });
+        QTest::mouseClick(child<QPushButton>(&task, "csvPrimary"), Qt::LeftButton);
+        if (encoding == TextEncoding::utf8) {
+            QTRY_COMPARE_WITH_TIMEOUT(wizardMessage(&task).toStdString(),
+                                      std::string("Save failed: 1 column name holds bytes that are not UTF-8, shown as "
+                                                  "\uFFFD (\"Empf\uFFFDnger\"): nothing was imported. Choose the "
+                                                  "file's encoding."),
+                                      10000);
+            EXPECT_FALSE(saved.has_value());
+            EXPECT_TRUE(task.isVisible());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(saved.has_value(), 10000);
+            EXPECT_EQ(saved->outputFields.front().name, "Empf\u00e4nger");
+        }
+    }
+}
+
 // UTF-16 without a byte-order mark reads as binary to detection: the failure is said beside the
 // options, which stay usable, and the encoding clicked reads the file again into a table that
 // holds every value the file wrote.

@@ -52,22 +52,6 @@ void refuseCsvLinesTheReaderDrops(const CsvReaderFile& file) {
     }
 }
 
-// The header read as UTF-8 from bytes that are not: the reader skips that line unchecked, so its
-// names would arrive holding U+FFFD where the file has other characters. Refused, naming them, as
-// a value of such bytes is.
-void refuseCsvHeaderNotInItsEncoding(const CsvTableImport& import) {
-    if (!import.header || import.shape.encoding != TextEncoding::utf8) return;
-    const std::size_t line = static_cast<std::size_t>(std::max(import.ignoreRows, 0));
-    CsvFileHead head;
-    try {
-        head = readCsvFileHead(import.path, line + 1, import.shape);
-    } catch (const std::exception&) {
-        return;  // the reader says what is wrong with the file
-    }
-    const auto names = csvHeaderNamesNotInItsEncoding(head, line, import.delimiter, import.shape.quote);
-    if (!names.empty()) throw std::runtime_error(csvHeaderEncodingRefusal(names));
-}
-
 // DuckDB's reader could not type a cell: the one failure the text-cast statement does not share.
 bool isReaderConversionError(const std::exception& error) {
     return std::string_view(error.what()).find("Conversion Error") != std::string_view::npos;
@@ -126,6 +110,20 @@ std::optional<long long> fileLineReading(const std::string& path, const std::str
 std::string shownDelimiter(const std::string& delimiter) { return delimiter == "\t" ? "Tab" : "\"" + delimiter + "\""; }
 
 }  // namespace
+
+std::optional<std::string> csvHeaderEncodingProblem(const CsvTableImport& import) {
+    if (!import.header || import.shape.encoding != TextEncoding::utf8) return std::nullopt;
+    const std::size_t line = static_cast<std::size_t>(std::max(import.ignoreRows, 0));
+    CsvFileHead head;
+    try {
+        head = readCsvFileHead(import.path, line + 1, import.shape);
+    } catch (const std::exception&) {
+        return std::nullopt;  // the reader says what is wrong with the file
+    }
+    const auto names = csvHeaderNamesNotInItsEncoding(head, line, import.delimiter, import.shape.quote);
+    if (names.empty()) return std::nullopt;
+    return csvHeaderEncodingRefusal(names);
+}
 
 std::string csvReaderFailureSentence(const std::string& message, const std::string& delimiter, const std::string& path,
                                      int ignoreRows) {
@@ -207,7 +205,7 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
                                   std::vector<CsvColumnContradiction>* contradictions) {
     const CsvReaderFile file = csvFileForReader(import.path, import.shape);
     refuseCsvLinesTheReaderDrops(file);
-    refuseCsvHeaderNotInItsEncoding(import);
+    if (const auto problem = csvHeaderEncodingProblem(import)) throw std::runtime_error(*problem);
     // The logged statements name the user's file: a replay converts it as it is then.
     const auto namingTheFile = [&](const std::string& sql) {
         const std::string named = csvStatementNamingTheUsersFile(sql, import.path, file, import.shape);

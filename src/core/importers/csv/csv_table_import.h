@@ -57,6 +57,11 @@ public:
 ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import,
                                   std::vector<CsvColumnContradiction>* contradictions = nullptr);
 
+// The header read as UTF-8 from bytes that are not: the reader skips that line unchecked, so its
+// names would arrive holding U+FFFD where the file has other characters. The refusal naming them
+// (csvHeaderEncodingRefusal), as a value of such bytes is refused; none when the header reads.
+std::optional<std::string> csvHeaderEncodingProblem(const CsvTableImport& import);
+
 // DuckDB's reader failure said in the application's words: the line, what is wrong with it and
 // what to check (a row with more or fewer fields than the header, a layout the reader could not
 // read with the separator); any other failure as it is. With the file read (`path`, the lines
