@@ -229,7 +229,20 @@ StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager&
     }
     LoggedCommandOptions options{ids.flowId, ids.scriptId, ids.stepId};
     try {
-        QueryResult result = manager.runLoggedCommand(source, resolved, options);
+        // A logged CSV import whose file has records shorter than its layout: their missing
+        // trailing fields read as NULL, and that is said.
+        std::string paddedNote;
+        QueryResult result;
+        try {
+            result = manager.runLoggedCommand(source, resolved, options);
+        } catch (const DuckDbException& error) {
+            auto padded = csvStatementPaddingShortRecords(resolved, error.what());
+            if (!padded) throw;
+            resolved = std::move(padded->statement);
+            paddedNote = std::move(padded->note);
+            trace(tracePrefix(n) + "WARNING: " + paddedNote);
+            result = manager.runLoggedCommand(source, resolved, options);
+        }
         if (!result.rows.empty()) {
             trace(tracePrefix(n) + "Query returned " + std::to_string(result.rows.size()) + " rows (" +
                   std::to_string(result.elapsedMs) + "ms)");
@@ -239,6 +252,7 @@ StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager&
         }
         StatementOutcome outcome{true, std::nullopt, std::nullopt};
         if (!shape.note.empty()) outcome.warnings.push_back("WARNING: " + shape.note);
+        if (!paddedNote.empty()) outcome.warnings.push_back("WARNING: " + paddedNote);
         if (recognised && upper.find("CREATE") != std::string::npos && upper.find("TABLE") != std::string::npos) {
             verifyCreatedTable(manager, resolved, n, result.rowsCreated);
             // A wizard's import replayed: a loss is told, as the wizard told it.

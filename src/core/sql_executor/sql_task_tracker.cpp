@@ -138,6 +138,7 @@ void addRun(SqlRunResult& total, SqlRunResult&& part) {
     total.errorCount += part.errorCount;
     for (auto& error : part.errors) total.errors.push_back(std::move(error));
     for (auto& [key, rows] : part.queryResults) total.putQueryResult(key, std::move(rows));
+    for (auto& line : part.importWarnings) total.importWarnings.push_back(std::move(line));
 }
 
 // The tasks after the failed one that did not run, split by whether the failed task feeds them.

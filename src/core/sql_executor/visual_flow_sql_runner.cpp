@@ -23,6 +23,7 @@
 #include "core/sql_executor/task_disable_state.h"
 #include "core/sql_executor/task_run_outcomes.h"
 #include "core/sql_executor/sql_statement_splitter.h"
+#include "core/sql_generators/csv_statement_shape.h"
 #include "core/sql_generators/print_report_json_payload.h"
 #include "core/sql_generators/sql_comment.h"
 #include "core/sql_generators/sql_generator.h"
@@ -416,6 +417,11 @@ SqlRunResult VisualFlowSqlRunner::executeFlow(DuckDbManager& manager, const Flow
             // A name with the run's date or a variable's value is known only to the statement.
             if (config.includeDateTime || config.path.find("{{") != std::string::npos) continue;
             result.writtenFiles.push_back(gentext::forwardSlashes(config.path.empty() ? "export" : config.path) + ".csv");
+        }
+        // A CSV file's records shorter than the header were read with their missing fields empty.
+        for (const std::string& line : result.importWarnings) {
+            const std::size_t at = line.find(kCsvShortRecordsNoteStart);
+            if (at != std::string::npos) result.newColumnWarnings.push_back(line.substr(at));
         }
         for (const AnalyticsTask* task : order) {
             if (summaryTellsLostValues(task->conversionWarning)) result.conversionWarningTaskNames.push_back(task->name);

@@ -217,6 +217,27 @@ std::string importColumnsChangedMessage(const std::string& source, const std::st
            quotedName(tableName) + " was kept as it was. " + advice;
 }
 
+std::vector<std::string> csvHeaderNamesNotInItsEncoding(const CsvFileHead& head, std::size_t line,
+                                                        const std::string& delimiter, char quote) {
+    std::vector<std::string> names;
+    if (!head.invalidText || head.lines.size() <= line) return names;
+    for (const std::string& name : parseDelimitedCsvLine(head.lines[line], delimiter, quote)) {
+        if (name.find("\uFFFD") != std::string::npos) names.push_back(config_text::trim(name));
+    }
+    return names;
+}
+
+std::string csvHeaderEncodingRefusal(const std::vector<std::string>& names, const std::string& source,
+                                     const std::string& tableName, const std::string& advice) {
+    const bool one = names.size() == 1;
+    const std::string whose = source.empty() ? "" : " of " + source;
+    std::string text = std::to_string(names.size()) + (one ? " column name" : " column names") + whose +
+                       (one ? " holds" : " hold") + " bytes that are not UTF-8, shown as \uFFFD (" + joinedNames(names) +
+                       "): nothing was imported.";
+    if (source.empty()) return text + " Choose the file's encoding.";
+    return text + " The table " + quotedName(tableName) + " was kept as it was. " + advice;
+}
+
 CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& csv, const std::vector<AclField>& saved,
                               const std::string& tableName) {
     CsvSourceShape shape;
@@ -229,8 +250,16 @@ CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& cs
         return shape;
     }
     if (head.lines.size() <= skip) return shape;
-    const std::vector<std::string> cells =
-        csvHeadColumnCells(head.lines, skip, normalizeCsvDelimiterForSql(csv.delimiter), csv.shape.quote);
+    const std::string delimiter = normalizeCsvDelimiterForSql(csv.delimiter);
+    // Names a chosen UTF-8 cannot read would be matched, and imported, as U+FFFD.
+    if (csv.header && csv.shape.encoding == TextEncoding::utf8) {
+        const auto unreadable = csvHeaderNamesNotInItsEncoding(head, skip, delimiter, csv.shape.quote);
+        if (!unreadable.empty()) {
+            shape.message = csvHeaderEncodingRefusal(unreadable, path, tableName, kCsvTaskEncodingAdvice);
+            return shape;
+        }
+    }
+    const std::vector<std::string> cells = csvHeadColumnCells(head.lines, skip, delimiter, csv.shape.quote);
     std::string details;
     shape.width = cells.size();
     if (csv.header) {

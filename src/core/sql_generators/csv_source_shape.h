@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/records/acl_field.h"
+#include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/import_data_input.h"
 
 namespace fernhollow {
@@ -68,13 +69,27 @@ std::string importColumnsChangedMessage(const std::string& source, const std::st
 // import, a replay) there is no task to open, and it says to import the file again.
 std::string importColumnsChangedMessageFor(const std::string& message, const std::string& logSource);
 
+// The names of the header line (`line` of `head`) that a chosen UTF-8 read from bytes that are not
+// (head.invalidText): they hold U+FFFD where the file has other characters, and an import would
+// name its columns so. Trimmed, in the header's order; empty when the header reads as written.
+std::vector<std::string> csvHeaderNamesNotInItsEncoding(const CsvFileHead& head, std::size_t line,
+                                                        const std::string& delimiter, char quote);
+// The refusal of such names: "2 column names hold bytes that are not UTF-8, shown as \uFFFD ("A",
+// "B"): nothing was imported. Choose the file's encoding." The wizard's, which shows its file; a
+// run's or a replay's names the file (`source`) and says the table (`tableName`) was kept, then
+// what to do (`advice`).
+std::string csvHeaderEncodingRefusal(const std::vector<std::string>& names, const std::string& source = "",
+                                     const std::string& tableName = "", const std::string& advice = "");
+constexpr const char* kCsvTaskEncodingAdvice = "Choose the file's encoding in the Import Data task.";
+constexpr const char* kCsvReplayEncodingAdvice = "Import the file again and choose its encoding.";
+
 // How a CSV file's header stands against an Import Data task's saved fields (ignored ones included,
 // as they hold the file's places), each found by its header text (checkSourceColumns; a field named
 // "Column <n>" is a blank header cell when the header has no cell of that text). `places`: per saved
 // field its column in the file, and `width` the file's columns, for a file read by place (always
 // without a header); empty for a file whose head cannot be read (the reader reports it).
 // `message`: a file the task cannot read as saved (a field gone or renamed; without a header
-// another number of columns), naming the file and the columns. `added`: the header's columns the wizard did not see (a task whose fields hold the
+// another number of columns; a header a chosen UTF-8 reads with U+FFFD), naming the file and the columns. `added`: the header's columns the wizard did not see (a task whose fields hold the
 // file's places 1..n, as the wizard saves them; one saved otherwise lists what it reads and no more).
 struct CsvSourceShape {
     std::vector<std::ptrdiff_t> places;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <vector>
 
@@ -153,13 +155,31 @@ std::string tableOf(const std::string& statement) {
     return name.literal('"').value_or("");
 }
 
-// A layout's name as the header's text: "Column <n>", the wizard's name of a blank cell, is a blank
-// one when no cell reads so.
-std::string headerTextOfColumnName(const std::string& name, const std::vector<std::string>& header) {
+// The header's columns as the import's layout names them: a repeated name as the import made it
+// unique ("Id", then "Id_2"), in the order the header holds the repeats; a blank cell by its blank
+// text, wherever it stands. `blankNames`: the names the import gave blank cells beside "Column <n>"
+// (one made unique beside a header cell of that text), lower-cased.
+struct HeaderColumns {
+    std::vector<std::string> keys;
+    std::set<std::string> blankNames;
+};
+HeaderColumns headerColumnKeys(const std::vector<std::string>& header) {
+    HeaderColumns out{uniqueCsvColumnNames(csvWizardColumnNames(header)), {}};
+    for (std::size_t j = 0; j < out.keys.size(); ++j) {
+        if (!header[j].empty()) continue;
+        out.blankNames.insert(config_text::toLower(out.keys[j]));
+        out.keys[j].clear();
+    }
+    return out;
+}
+
+// A layout's name as the header's column: the wizard's name of a blank cell ("Column <n>", or it
+// made unique) is a blank one when no column reads so.
+std::string headerTextOfColumnName(const std::string& name, const HeaderColumns& header) {
     const std::string lower = config_text::toLower(name);
-    const bool inHeader = std::any_of(header.begin(), header.end(),
+    const bool inHeader = std::any_of(header.keys.begin(), header.keys.end(),
                                       [&](const std::string& cell) { return config_text::toLower(cell) == lower; });
-    return !inHeader && isCsvBlankHeaderName(name) ? std::string() : name;
+    return !inHeader && (isCsvBlankHeaderName(name) || header.blankNames.count(lower)) ? std::string() : name;
 }
 
 std::string changedMessage(const std::string& path, const std::string& details, const std::string& statement) {
@@ -180,6 +200,13 @@ CsvStatementShape csvStatementAgainstFile(const std::string& statement) {
         return out;  // the reader says what is wrong with the file
     }
     if (head.lines.size() <= skip) return out;
+    if (reader->header && reader->shape.encoding == TextEncoding::utf8) {
+        const auto unreadable = csvHeaderNamesNotInItsEncoding(head, skip, reader->delimiter, reader->shape.quote);
+        if (!unreadable.empty()) {
+            out.message = csvHeaderEncodingRefusal(unreadable, reader->path, tableOf(statement), kCsvReplayEncodingAdvice);
+            return out;
+        }
+    }
     const std::vector<std::string> cells = csvHeadColumnCells(head.lines, skip, reader->delimiter, reader->shape.quote);
     const std::size_t width = reader->columns.size();
     if (!reader->header) {
@@ -192,14 +219,16 @@ CsvStatementShape csvStatementAgainstFile(const std::string& statement) {
         return out;
     }
     // The header's own text, a blank cell too; the layout names a blank header as the wizard did.
-    std::vector<std::string> now;
-    for (const std::string& cell : cells) now.push_back(trimmedHeaderName(cell));
+    std::vector<std::string> texts;
+    for (const std::string& cell : cells) texts.push_back(trimmedHeaderName(cell));
+    const HeaderColumns columns = headerColumnKeys(texts);
+    const std::vector<std::string>& now = columns.keys;
     // The places the import named; the others are columns it left out, whose names it did not keep.
     std::vector<std::string> named;
     std::vector<std::size_t> namedPlaces;
     for (std::size_t p = 0; p < width; ++p) {
         if (isFillerName(reader->columns[p].first, p)) continue;
-        named.push_back(headerTextOfColumnName(reader->columns[p].first, now));
+        named.push_back(headerTextOfColumnName(reader->columns[p].first, columns));
         namedPlaces.push_back(p);
     }
     const SourceColumnCheck check =
@@ -238,6 +267,126 @@ CsvStatementShape csvStatementAgainstFile(const std::string& statement) {
         list += (list.empty() ? "" : ", ") + duckDbSqlStringLiteral(slot->first) + ": " + duckDbSqlStringLiteral(slot->second);
     out.statement = statement.substr(0, reader->columnsBegin) + "{" + list + "}" + statement.substr(reader->columnsEnd);
     return out;
+}
+
+CsvShortRecords countCsvShortRecords(const std::string& path, const std::string& delimiter, char quote, int skip,
+                                     bool header, std::size_t width) {
+    CsvShortRecords found;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return found;
+    int skipped = 0;
+    bool headerSeen = !header;
+    std::string record;
+    std::int64_t line = 1;        // the line being read
+    std::int64_t recordLine = 1;  // the line the record began on
+    const auto endRecord = [&] {
+        if (skipped < skip) {
+            ++skipped;
+        } else if (!headerSeen) {
+            headerSeen = true;
+        } else if (!record.empty() && parseDelimitedCsvLine(record, delimiter, quote).size() < width) {
+            if (found.count++ == 0) {
+                found.firstLine = recordLine;
+                found.firstText = record.size() > 80 ? record.substr(0, 80) + "\u2026" : record;
+            }
+        }
+        record.clear();
+    };
+    bool quoted = false;
+    bool afterReturn = false;
+    std::string chunk(std::size_t{1} << 20, '\0');
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        const auto got = static_cast<std::size_t>(in.gcount());
+        for (std::size_t i = 0; i < got; ++i) {
+            const char c = chunk[i];
+            if (afterReturn) {
+                afterReturn = false;
+                if (c == '\n') continue;  // CR LF: one line end
+            }
+            if (c == '\n' || c == '\r') {
+                ++line;
+                afterReturn = c == '\r';
+                if (!quoted) {
+                    endRecord();
+                    recordLine = line;
+                    continue;
+                }
+            } else if (quote && c == quote) {
+                quoted = !quoted;
+            }
+            record += c;
+        }
+    }
+    if (!record.empty()) endRecord();
+    return found;
+}
+
+std::optional<std::size_t> csvShortRecordWidth(const std::string& engineMessage) {
+    static const std::regex counts(R"(Expected Number of Columns: (\d+) Found: (\d+))");
+    // The same said in the application's words (csvReaderFailureSentence).
+    static const std::regex sentence(R"(of the file has (\d+) fields where the header has (\d+))");
+    std::smatch match;
+    std::size_t expected = 0;
+    std::size_t found = 0;
+    if (std::regex_search(engineMessage, match, counts)) {
+        expected = std::stoull(match[1].str());
+        found = std::stoull(match[2].str());
+    } else if (std::regex_search(engineMessage, match, sentence)) {
+        expected = std::stoull(match[2].str());
+        found = std::stoull(match[1].str());
+    }
+    if (found >= expected) return std::nullopt;
+    return expected;
+}
+
+std::string csvReaderPaddingShortRecords(const std::string& sql) {
+    static const std::string call = "read_csv(";
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = sql.find(call); at != std::string::npos; at = sql.find(call, from)) {
+        // Its closing parenthesis: past nested calls, literals and quoted names.
+        std::size_t end = at + call.size();
+        for (int depth = 0; end < sql.size(); ++end) {
+            const char c = sql[end];
+            if (c == '\'' || c == '"') {
+                for (++end; end < sql.size() && !(sql[end] == c && (end + 1 >= sql.size() || sql[end + 1] != c)); ++end) {
+                    if (sql[end] == c) ++end;  // a doubled quote stands for itself
+                }
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')' && depth-- == 0) {
+                break;
+            }
+        }
+        if (end >= sql.size()) break;
+        const std::string args = sql.substr(at, end - at);
+        out += sql.substr(from, at - from) + args +
+               (args.find("null_padding=") == std::string::npos ? ", null_padding=true, parallel=false" : "");
+        from = end;
+    }
+    return out + sql.substr(from);
+}
+
+std::string csvShortRecordsNote(const CsvShortRecords& found, const std::string& file) {
+    return kCsvShortRecordsNoteStart + file + ": " + std::to_string(found.count) + ", the first on line " +
+           std::to_string(found.firstLine) + " (\"" + found.firstText + "\"); their missing fields were left empty.";
+}
+
+std::optional<CsvPaddedStatement> csvStatementPaddingShortRecords(const std::string& statement,
+                                                                  const std::string& engineMessage) {
+    const auto width = csvShortRecordWidth(engineMessage);
+    if (!width || statement.find("null_padding=") != std::string::npos) return std::nullopt;
+    const auto reader = readPositionalReader(statement);
+    if (!reader || reader->columns.size() != *width) return std::nullopt;
+    CsvShortRecords found;
+    try {
+        found = countCsvShortRecords(csvFileForReader(reader->path, reader->shape).path, reader->delimiter,
+                                     reader->shape.quote, reader->skip, reader->header, *width);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (found.count == 0) return std::nullopt;
+    return CsvPaddedStatement{csvReaderPaddingShortRecords(statement), csvShortRecordsNote(found, reader->path)};
 }
 
 }  // namespace fernhollow

@@ -468,6 +468,11 @@ void CsvImportScreen::runPrimary() {
 // about before it is stored, as an Import asks. The check reads the file on a database of its own;
 // a file the reader cannot read is stored as chosen, as before: its run says what is wrong.
 void CsvImportScreen::checkBeforeSave(CsvTableImport request) {
+    // Names the task's run would refuse are refused now, as an Import refuses them.
+    if (const auto problem = csvHeaderEncodingProblem(request)) {
+        showImportWizardFailure(this, "Save failed: " + q(*problem));
+        return;
+    }
     importing_ = true;
     refresh();
     runInBackground<std::vector<CsvColumnContradiction>>(
@@ -506,23 +511,55 @@ void CsvImportScreen::startCsvImport(CsvTableImport request, bool checkFirst) {
     struct Outcome {
         ConversionCheck losses;
         std::vector<CsvColumnContradiction> contradictions;
+        std::optional<CsvShortRecords> shortRecords;
     };
     auto outcome = std::make_shared<Outcome>();
     const std::string table = request.table;
     startDirectImport(
         worker_, inputs_.projectPath, table,
         [request, outcome, checkFirst](DuckDbManager& db) mutable -> std::optional<int64_t> {
-            outcome->losses = runCsvTableImport(db, request, checkFirst ? &outcome->contradictions : nullptr);
-            if (!outcome->contradictions.empty()) return 0;  // nothing made: nothing to count
+            try {
+                outcome->losses = runCsvTableImport(db, request, checkFirst ? &outcome->contradictions : nullptr);
+            } catch (const CsvShortRecordsError& error) {
+                outcome->shortRecords = error.found;
+                return 0;  // nothing made: nothing to count
+            }
+            if (!outcome->contradictions.empty()) return 0;
             return std::nullopt;
         },
         [this, table](int64_t rows) { emit imported({table, rows}); }, false,
         [outcome] { return QString::fromStdString(conversionCheckSummary(outcome->losses)); },
-        [this, outcome, request] {
+        [this, outcome, request, checkFirst] {
+            if (outcome->shortRecords) {
+                askAboutShortRecords(*outcome->shortRecords, request, checkFirst);
+                return true;
+            }
             if (outcome->contradictions.empty()) return false;
             askAboutContradictions(outcome->contradictions, request);
             return true;
         });
+}
+
+void CsvImportScreen::askAboutShortRecords(const CsvShortRecords& found, CsvTableImport request, bool checkFirst) {
+    const QString rows = found.count == 1 ? "1 row of the file has" : QString::number(found.count) + " rows of the file have";
+    auto* box = new QMessageBox(QMessageBox::Warning, "Rows shorter than the header",
+                                rows + " fewer fields than the header, the first on line " +
+                                    QString::number(found.firstLine) + " (\u201c" + q(found.firstText) +
+                                    "\u201d). Nothing was imported yet.",
+                                QMessageBox::NoButton, this);
+    box->setObjectName("csvShortRecords");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText("Imported, their missing fields at the end of the row are left empty. Check the separator "
+                            "and the lines to ignore if the rows should be whole.");
+    QPushButton* pad = box->addButton("Import with empty fields", QMessageBox::AcceptRole);
+    pad->setObjectName("csvShortRecordsImport");
+    box->addButton("Go back", QMessageBox::RejectRole)->setObjectName("csvShortRecordsBack");
+    box->setDefaultButton(pad);
+    request.padShortRecords = true;
+    connect(box, &QMessageBox::buttonClicked, this, [this, pad, request, checkFirst](QAbstractButton* b) {
+        if (b == pad) startCsvImport(request, checkFirst);
+    });
+    box->open();
 }
 
 void CsvImportScreen::askAboutContradictions(const std::vector<CsvColumnContradiction>& contradictions,

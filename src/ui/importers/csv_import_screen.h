@@ -104,6 +104,8 @@ private:
     void startCsvImport(CsvTableImport request, bool checkFirst);
     void checkBeforeSave(CsvTableImport request);
     void saveTask(const std::string& table);
+    // Records shorter than the header: imported with their missing fields empty only when the user says so.
+    void askAboutShortRecords(const CsvShortRecords& found, CsvTableImport request, bool checkFirst);
     void askAboutContradictions(const std::vector<CsvColumnContradiction>& contradictions,
                                 const CsvTableImport& request);
     void applyCsvColumnFix(const CsvColumnContradiction& contradiction);

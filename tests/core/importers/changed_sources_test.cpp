@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/importers/csv/csv_import_preview_model.h"
 #include "core/importers/csv/csv_table_import.h"
 #include "core/importers/excel/excel_duckdb_importer.h"
 #include "core/importers/file_importer_registration.h"
@@ -18,6 +20,7 @@
 #include "core/importers/rest_api/rest_api_duckdb_importer.h"
 #include "core/importers/rest_api/rest_api_import_config.h"
 #include "core/sql_executor/sql_executor.h"
+#include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/csv_source_shape.h"
 #include "app_batch_run.h"
@@ -342,6 +345,322 @@ TEST_F(ChangedSourcesTest, ABlankHeaderCellIsAColumnOfItsOwnOnEveryRoad) {
                   std::string::npos)
             << replay.firstError.value_or("");
         EXPECT_EQ(tableText("ledger"), kept);
+    }
+}
+
+// What python's csv module reads from the file's records past its header, the cells at `places`
+// (0-based) joined by "|", an empty one as NULL: a reading by place, for headers that repeat a name.
+std::string pythonCsvCellsAt(const std::string& path, const std::vector<int>& places) {
+    std::string command = "/usr/bin/python3 -c \"import csv,sys\nr=list(csv.reader(open(sys.argv[1],newline='')))\n"
+                          "for row in r[1:]: print('|'.join(row[int(i)] or 'NULL' for i in sys.argv[2:]))\" " +
+                          testing::shellQuoted(path);
+    for (const int place : places) command.append(" ").append(std::to_string(place));
+    return pythonOutput(command);
+}
+
+// A header that repeats a name or has a blank cell: the wizard names the columns Id, Column 2, Id_2.
+// Its logged import and a flow's, replayed, write the table the import wrote; the columns moved are
+// found by their header in the order the header holds them, and a repeat gone stops the replay.
+TEST_F(ChangedSourcesTest, AReplayOfAHeaderWithRepeatedOrBlankNamesWritesTheTableTheImportWrote) {
+    const std::string path = (dir_ / "ledger.csv").string();
+    const std::string original = "Id,,Id,Amount\n1,a,x,10\n2,,y,20\n3,c,z,\n";
+    const std::string query = "SELECT * FROM main.ledger ORDER BY rowid";
+    const struct {
+        const char* what;
+        std::string content;
+        std::vector<int> places;  // where the import's columns stand now
+        std::string changes;      // empty: read
+    } cases[] = {
+        {"the same file", original, {0, 1, 2, 3}, ""},
+        {"columns moved", "Amount,Id,,Id\n30,4,d,w\n40,5,,v\n", {1, 2, 3, 0}, ""},
+        {"the header in other letters", "ID,,id,AMOUNT\n6,e,u,50\n", {0, 1, 2, 3}, ""},
+        {"the repeated column gone", "Id,,Amount\n7,f,60\n", {}, "missing \"Id_2\""},
+    };
+    for (const bool flow : {false, true}) {
+        SCOPED_TRACE(flow ? "a flow's logged import" : "the wizard's logged import");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            writeFile(path, original);
+            CsvImportPreviewModel model;
+            model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+            ASSERT_EQ(model.headers(), (std::vector<std::string>{"Id", "Column 2", "Id", "Amount"}));
+            std::string logged;
+            if (flow) {
+                AnalyticsTask task = testing::wizardImportTask("CSV|" + path + "|,", "ledger");
+                task.setOutputFields(model.buildOutputFields());
+                ASSERT_EQ(runFlowOf(task), "");
+                manager_.writeDeferredLogRows();
+                logged = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'Visual Flow' AND status = "
+                                "'success' AND command_text LIKE 'CREATE OR REPLACE TABLE main.\"ledger\"%' ORDER BY "
+                                "log_id DESC LIMIT 1");
+            } else {
+                runCsvTableImport(manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0,
+                                             "ledger", true, model.headers().size(), {}});
+                manager_.writeDeferredLogRows();
+                logged = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND "
+                                "status = 'success' ORDER BY log_id DESC LIMIT 1");
+            }
+            ASSERT_NE(logged.find("auto_detect=false"), std::string::npos) << logged;
+            ASSERT_EQ(rowsOf("SELECT column_name FROM (DESCRIBE main.ledger)"), "Id\nColumn 2\nId_2\nAmount\n");
+            ASSERT_EQ(rowsOf(query), pythonCsvCellsAt(path, {0, 1, 2, 3}));
+            const std::string made = tableText("ledger");
+            writeFile(path, c.content);
+            const std::string failure =
+                SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script").firstError.value_or("");
+            if (c.changes.empty()) {
+                EXPECT_EQ(failure, "");
+                EXPECT_EQ(rowsOf("SELECT column_name FROM (DESCRIBE main.ledger)"), "Id\nColumn 2\nId_2\nAmount\n");
+                EXPECT_EQ(rowsOf(query), pythonCsvCellsAt(path, c.places));
+                if (c.content == original) {
+                    EXPECT_EQ(tableText("ledger"), made);
+                }
+                continue;
+            }
+            EXPECT_NE(failure.find("The columns of " + path + " no longer match the import settings: " + c.changes + "."),
+                      std::string::npos)
+                << failure;
+            EXPECT_EQ(tableText("ledger"), made);
+        }
+    }
+    // A blank cell beside a header cell named as the wizard names it: Column 2, Column 2_2.
+    writeFile(path, "Column 2,,Amount\n1,a,10\n2,b,20\n");
+    CsvImportPreviewModel model;
+    model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+    runCsvTableImport(manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "ledger",
+                                 true, model.headers().size(), {}});
+    manager_.writeDeferredLogRows();
+    const std::string logged = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND "
+                                      "status = 'success' ORDER BY log_id DESC LIMIT 1");
+    const std::string made = tableText("ledger");
+    manager_.execute("DROP TABLE main.ledger");
+    EXPECT_EQ(SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script").firstError.value_or(""), "");
+    EXPECT_EQ(tableText("ledger"), made);
+    EXPECT_EQ(rowsOf(query), pythonCsvCellsAt(path, {0, 1, 2}));
+}
+
+// The records of a file as python's csv module reads them in `encoding` with the separator ";",
+// the header first, cells joined by "|", an empty one as NULL.
+std::string pythonCsvRecords(const std::string& path, const std::string& encoding) {
+    return pythonOutput("/usr/bin/python3 -c \"import csv,sys\nfor row in csv.reader(open(sys.argv[1],newline='',"
+                        "encoding=sys.argv[2]),delimiter=';'): print('|'.join(c or 'NULL' for c in row))\" " +
+                        testing::shellQuoted(path) + " " + testing::shellQuoted(encoding));
+}
+
+// A header that a chosen UTF-8 reads with U+FFFD (the file is now Windows-1252) stops a task's run
+// and a replay of the wizard's import with the wizard's refusal, naming the file and the columns,
+// before the table is replaced. Where the encoding read is the file's own (chosen Latin-1 or
+// Windows-1252, detected in a task of the stored form without one, a replay of an import that
+// detected it) the same file imports its names as written.
+TEST_F(ChangedSourcesTest, AHeaderItsChosenUtfEightCannotReadStopsARunAndAReplayAsItStopsTheWizard) {
+    const std::string path = (dir_ / "payees.csv").string();
+    // Mixed line ends: the import reads a UTF-8 copy, so its logged statement names the chosen encoding.
+    const std::string utf8 = "Empf\u00E4nger;W\u00E4hrung;Betrag\r\nAnn;EUR;5\nB\u00F6b;CHF;7\r\n";
+    const std::string latin = "Empf\xE4nger;W\xE4hrung;Betrag\r\nAnn;EUR;5\nB\xF6" "b;CHF;7\r\n";
+    const std::string refusal = "2 column names of " + path +
+                                " hold bytes that are not UTF-8, shown as \uFFFD (\"Empf\uFFFDnger\", \"W\uFFFDhrung\"): "
+                                "nothing was imported. The table \"ledger\" was kept as it was. ";
+    const auto tableWithNames = [&] {
+        return rowsOf("SELECT string_agg(column_name, '|' ORDER BY ordinal_position) FROM information_schema.columns "
+                      "WHERE table_name = 'ledger'") +
+               rowsOf("SELECT * FROM main.ledger ORDER BY rowid");
+    };
+    // A refused run names the columns and keeps the table; one that reads has the names as written.
+    const auto expectRefusedOrRead = [&](const std::string& failure, bool refused, const std::string& advice,
+                                         const std::string& kept) {
+        if (refused) {
+            EXPECT_NE(failure.find(refusal + advice), std::string::npos) << failure;
+            EXPECT_EQ(tableText("ledger"), kept);
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(tableWithNames(), pythonCsvRecords(path, "cp1252"));
+        }
+    };
+    // The wizard's fields of the file as `bytes`, read with `shape`.
+    const auto fieldsOf = [&](const std::string& bytes, const CsvTextShape& shape) {
+        writeFile(path, bytes);
+        CsvImportPreviewModel model;
+        model.setSeparator(CsvSeparator::semicolon);
+        model.setRawLines(readCsvFileHead(path, model.linesWanted(), shape).lines);
+        return model;
+    };
+    const std::vector<AclField> namesAsWritten = fieldsOf(utf8, {}).buildOutputFields();
+    const std::vector<AclField> namesWithReplacements = fieldsOf(latin, {TextEncoding::utf8, '"'}).buildOutputFields();
+    ASSERT_EQ(namesWithReplacements.front().name, "Empf\uFFFDnger");
+    const struct {
+        const char* what;
+        std::optional<TextEncoding> stored;
+        std::vector<AclField> fields;
+        bool refused;
+    } tasks[] = {
+        {"UTF-8 chosen, the names saved as written", TextEncoding::utf8, namesAsWritten, true},
+        {"UTF-8 chosen, the names saved with U+FFFD", TextEncoding::utf8, namesWithReplacements, true},
+        {"Windows-1252 chosen", TextEncoding::windows1252, namesAsWritten, false},
+        {"Latin-1 chosen", TextEncoding::latin1, namesAsWritten, false},
+        {"the stored form without an encoding", std::nullopt, namesAsWritten, false},
+    };
+    for (const auto& t : tasks) {
+        SCOPED_TRACE(t.what);
+        AnalyticsTask task = testing::wizardImportTask(
+            encodeCsvImportTaskInputData(path, ";", 0, true, {t.stored, '"'}), "ledger");
+        task.setOutputFields(t.fields);
+        // A table from the file as it was, which a refused run keeps.
+        writeFile(path, utf8);
+        manager_.execute("CREATE OR REPLACE TABLE main.ledger AS SELECT 'kept' AS Note");
+        const std::string kept = tableText("ledger");
+        writeFile(path, latin);
+        expectRefusedOrRead(runFlowOf(task), t.refused, "Choose the file's encoding in the Import Data task.", kept);
+    }
+
+    // The wizard's import replayed: with UTF-8 chosen it is refused, detected it reads the names.
+    for (const bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen ? "replay of an import with UTF-8 chosen" : "replay of an import that detected UTF-8");
+        const CsvTextShape shape{chosen ? std::optional(TextEncoding::utf8) : std::nullopt, '"'};
+        const CsvImportPreviewModel model = fieldsOf(utf8, shape);
+        runCsvTableImport(manager_, {model.buildColumnImportSpecs(), model.columnImportSamples(), ";", path, 0, "ledger",
+                                     true, model.headers().size(), shape});
+        manager_.writeDeferredLogRows();
+        const std::string logged = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND "
+                                          "status = 'success' ORDER BY log_id DESC LIMIT 1");
+        ASSERT_NE(logged.find(chosen ? "'UTF-8'" : "auto_detect=false"), std::string::npos) << logged;
+        ASSERT_EQ(tableWithNames(), pythonCsvRecords(path, "utf-8"));
+        const std::string made = tableText("ledger");
+        writeFile(path, latin);
+        expectRefusedOrRead(SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script").firstError.value_or(""),
+                            chosen, "Import the file again and choose its encoding.", made);
+    }
+}
+
+// No file of the corpus has a header the refusal names, read in the encoding detected or chosen
+// as detected, nor does a task of the stored form stop on one.
+TEST(CsvHeaderEncoding, NoCorpusFileIsRefused) {
+    const std::filesystem::path corpus = "/work/shared/corpus/csv";
+    std::error_code error;
+    if (!std::filesystem::is_directory(corpus, error)) GTEST_SKIP() << "no corpus at " << corpus;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        const std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        const CsvFileHead detected = readCsvFileHead(path, kCsvSampleLines);
+        const std::string delimiter =
+            csvSeparatorChoice(detectCsvSeparator(detected.lines, 0, '"').value_or(CsvSeparator::comma)).delimiter;
+        for (const CsvTextShape& shape : {CsvTextShape{}, CsvTextShape{detected.readAs, '"'}}) {
+            EXPECT_EQ(csvHeaderNamesNotInItsEncoding(readCsvFileHead(path, kCsvSampleLines, shape), 0, delimiter, '"'),
+                      std::vector<std::string>{});
+            ImportDataInput csv;
+            csv.delimiter = delimiter;
+            csv.shape = shape;
+            const CsvSourceShape now = csvSourceShape(path, csv, {AclField("x", "Character", 1, 255)}, "t");
+            EXPECT_EQ(now.message.value_or("").find("UTF-8"), std::string::npos) << *now.message;
+        }
+    }
+}
+
+// What python's csv module reads from the records past the header, blank lines skipped, a record
+// shorter than the header padded with empty cells, cells joined by "|", an empty one as NULL.
+std::string pythonCsvPaddedRows(const std::string& path) {
+    return pythonOutput("/usr/bin/python3 -c \"import csv,sys\nr=list(csv.reader(open(sys.argv[1],newline='')))\n"
+                        "for row in r[1:]:\n  if row: print('|'.join(c or 'NULL' for c in row+['']*(len(r[0])-len(row))))\" " +
+                        testing::shellQuoted(path));
+}
+
+// Records shorter than the header (trailing fields missing): the wizard's import makes nothing and
+// says how many, naming the first line; told to go on, it reads the missing fields as NULL and its
+// log says so. Its replay, a replay of an import logged before the file had such records and a
+// task's run (saved by the wizard or in the stored form) read them alike and warn. A file whose
+// records are all whole (an empty last field is a field) imports as before.
+TEST_F(ChangedSourcesTest, RowsShorterThanTheHeaderAreToldAndReadWithTheirMissingFieldsEmpty) {
+    const std::string path = (dir_ / "ledger.csv").string();
+    // A quoted line break too: the reader pads such a file only on one thread.
+    const std::string whole = "Id,Name,Amount\n1,Ann,5\n4,\"two\nlines\",7\n5,Eve,\n";
+    const std::string ragged = "Id,Name,Amount\n1,Ann,5\n2,Bob\n3\n\n4,\"two\nlines\",7\n5,Eve,\n";
+    const std::string note = "Rows shorter than the header in " + path +
+                             ": 2, the first on line 3 (\"2,Bob\"); their missing fields were left empty.";
+    const std::string query = "SELECT * FROM main.ledger ORDER BY rowid";
+    const auto wizardImport = [&](bool pad) {
+        CsvImportPreviewModel model;
+        model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+        CsvTableImport import{model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "ledger",
+                              true, model.headers().size(), {}};
+        import.padShortRecords = pad;
+        runCsvTableImport(manager_, import);
+        manager_.writeDeferredLogRows();
+        return rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' AND status = "
+                      "'success' ORDER BY log_id DESC LIMIT 1");
+    };
+    const auto replayWarnings = [&](const std::string& logged) {
+        const SqlRunResult result = SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script");
+        EXPECT_EQ(result.firstError.value_or(""), "");
+        std::string warnings;
+        for (const std::string& line : result.importWarnings) warnings += line + "\n";
+        return warnings;
+    };
+
+    // Whole records: imported at once, read as the file holds them, nothing padded.
+    writeFile(path, whole);
+    const std::string before = wizardImport(false);
+    EXPECT_EQ(before.find("null_padding"), std::string::npos) << before;
+    EXPECT_EQ(rowsOf(query), pythonCsvPaddedRows(path));
+
+    writeFile(path, ragged);
+    try {
+        wizardImport(false);
+        ADD_FAILURE() << "imported without asking";
+    } catch (const CsvShortRecordsError& error) {
+        EXPECT_EQ(error.found.count, 2);
+        EXPECT_EQ(error.found.firstLine, 3);
+        EXPECT_EQ(error.found.firstText, "2,Bob");
+    }
+    EXPECT_EQ(rowsOf("SELECT count(*) FROM qxj_meta.command_log WHERE source = 'csv_import'"), "1\n");
+    const std::string padded = wizardImport(true);
+    EXPECT_EQ(rowsOf(query), pythonCsvPaddedRows(path));
+    EXPECT_EQ(rowsOf(query), "1|Ann|5\n2|Bob|NULL\n3|NULL|NULL\n4|two\nlines|7\n5|Eve|NULL\n");
+    EXPECT_NE(rowsOf("SELECT result_summary FROM qxj_meta.command_log WHERE source = 'csv_import' ORDER BY log_id DESC "
+                     "LIMIT 1")
+                  .find(note),
+              std::string::npos);
+    const std::string made = tableText("ledger");
+
+    // Beside a value the column's type would lose: the short rows are told first, then the value.
+    {
+        const std::string other = (dir_ / "typed.csv").string();
+        writeFile(other, "Id,Name,Amount\n1,Ann,5\n2,Bob\n3,Cy,n/a\n");
+        CsvImportPreviewModel typed;
+        typed.setRawLines(readCsvFileHead(other, typed.linesWanted()).lines);
+        typed.onColumnTypeChanged(2, CsvPreviewColumnType::numeric);
+        CsvTableImport import{typed.buildColumnImportSpecs(), typed.columnImportSamples(), ",", other, 0, "typed",
+                              true, typed.headers().size(), {}};
+        std::vector<CsvColumnContradiction> contradictions;
+        EXPECT_THROW(runCsvTableImport(manager_, import, &contradictions), CsvShortRecordsError);
+        import.padShortRecords = true;
+        runCsvTableImport(manager_, import, &contradictions);
+        ASSERT_EQ(contradictions.size(), 1u);
+        EXPECT_EQ(contradictions.front().text, "n/a");
+        EXPECT_EQ(rowsOf("SELECT count(*) FROM information_schema.tables WHERE table_name = 'typed'"), "0\n");
+    }
+
+    // Replayed: the padded import as it was logged, and one logged when the records were whole.
+    for (const std::string* logged : {&padded, &before}) {
+        SCOPED_TRACE(logged == &padded ? "the padded import" : "an import of whole records");
+        manager_.execute("DROP TABLE main.ledger");
+        const std::string warnings = replayWarnings(*logged);
+        EXPECT_EQ(tableText("ledger"), made);
+        if (logged == &before) {
+            EXPECT_NE(warnings.find("WARNING: " + note), std::string::npos) << warnings;
+        }
+    }
+
+    // A task's run, as the wizard saved it and in the stored form, says it in the run's message.
+    CsvImportPreviewModel model;
+    model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+    for (const bool wizardSaved : {true, false}) {
+        SCOPED_TRACE(wizardSaved ? "task saved by the wizard" : "task in the stored form");
+        AnalyticsTask task = testing::wizardImportTask("CSV|" + path + "|,", "ledger");
+        task.setOutputFields(wizardSaved ? model.buildOutputFields()
+                                         : std::vector<AclField>{field("Id"), field("Name"), field("Amount")});
+        manager_.execute("DROP TABLE IF EXISTS main.ledger");
+        const FlowRunReport report = testing::runImportTaskFlowReport(manager_, project_, task);
+        ASSERT_EQ(report.outcome, RunOutcome::success) << report.message;
+        EXPECT_NE(report.message.find("Warning: " + note), std::string::npos) << report.message;
+        EXPECT_EQ(rowsOf("SELECT * FROM main.ledger ORDER BY rowid"), pythonCsvPaddedRows(path));
     }
 }
 

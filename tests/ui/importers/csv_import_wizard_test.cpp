@@ -179,6 +179,38 @@ TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
               "3000340416|n/a|Acme\n3000340417|\u00a3" "2,512.50|Beta\n3000340418|12,5|Cole\n");
 }
 
+// Rows shorter than the header: before anything is made the wizard says how many, naming the
+// first line; going back makes nothing, going on reads their missing fields as empty.
+TEST(CsvImportWizard, RowsShorterThanTheHeaderAreToldBeforeTheImport) {
+    WizardProject project;
+    CsvImportResult result;
+    auto* screen = openWizardOnFile(project, "ragged.csv", "Id,Name,Amount\n1,Ann,5\n2,Bob\n3\n4,Dee,7\n", result);
+    ASSERT_NE(screen, nullptr);
+    const auto askedBox = [&] {
+        QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvShortRecords")) && box->isVisible(), 10000); }();
+        return box;
+    };
+    QMessageBox* box = askedBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(),
+              "2 rows of the file have fewer fields than the header, the first on line 3 (\u201c2,Bob\u201d). Nothing "
+              "was imported yet.");
+    shoot(box, "csv_short_records");
+    QTest::mouseClick(child<QPushButton>(box, "csvShortRecordsBack"), Qt::LeftButton);
+    QTRY_VERIFY(screen->findChild<QMessageBox*>("csvShortRecords") == nullptr);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(project.rows("SELECT count(*) FROM information_schema.tables WHERE table_name = 'ragged'"), "0\n");
+
+    box = askedBox();
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(child<QPushButton>(box, "csvShortRecordsImport"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "ragged", 10000);
+    EXPECT_EQ(result.rowCount, 4);
+    EXPECT_EQ(project.rows("SELECT * FROM ragged ORDER BY rowid"), "1|Ann|5\n2|Bob|NULL\n3|NULL|NULL\n4|Dee|7\n");
+}
+
 // Amounts with a decimal comma: the wizard proposes the choice from the preview, and the table
 // holds each amount's exact value.
 TEST(CsvImportWizard, ProposesADecimalCommaAndImportsWithIt) {
@@ -639,6 +671,41 @@ TEST(CsvImportWizard, TheQuoteAndEncodingChosenAreHowTheFileIsRead) {
     QTest::mouseClick(child<QPushButton>(&task, "csvPrimary"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(saves == 1, 10000);
     EXPECT_EQ(saved.shape, (CsvTextShape{TextEncoding::latin1, '\0'}));
+}
+
+// A task's Save refuses a header its chosen UTF-8 reads with U+FFFD, as an Import does and as the
+// task's run would; the file's own encoding chosen, it saves the names as written.
+TEST(CsvImportWizard, ATaskSaveRefusesAHeaderItsChosenUtfEightCannotRead) {
+    WizardProject project;
+    const std::string csv = (project.dir / "payees.csv").string();
+    writeFile(csv, "Empf\xE4nger;Betrag\nAnn;5\n");
+    for (const TextEncoding encoding : {TextEncoding::utf8, TextEncoding::windows1252}) {
+        SCOPED_TRACE(textEncodingName(encoding));
+        CsvImportScreenInputs inputs;
+        inputs.mode = CsvImportScreenMode::visualFlowTaskOnly;
+        inputs.initialPath = csv;
+        inputs.initialDelimiter = ";";
+        inputs.initialShape = {encoding, '"'};
+        CsvImportScreen task(inputs, nullptr);
+        task.resize(1100, 700);
+        task.show();
+        waitLoaded(&task);
+        std::optional<CsvImportWizardSaveResult> saved;
+        QObject::connect(&task, &CsvImportScreen::saved, [&](const CsvImportWizardSaveResult& r) { saved = r; });
+        QTest::mouseClick(child<QPushButton>(&task, "csvPrimary"), Qt::LeftButton);
+        if (encoding == TextEncoding::utf8) {
+            QTRY_COMPARE_WITH_TIMEOUT(wizardMessage(&task).toStdString(),
+                                      std::string("Save failed: 1 column name holds bytes that are not UTF-8, shown as "
+                                                  "\uFFFD (\"Empf\uFFFDnger\"): nothing was imported. Choose the "
+                                                  "file's encoding."),
+                                      10000);
+            EXPECT_FALSE(saved.has_value());
+            EXPECT_TRUE(task.isVisible());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(saved.has_value(), 10000);
+            EXPECT_EQ(saved->outputFields.front().name, "Empf\u00e4nger");
+        }
+    }
 }
 
 // UTF-16 without a byte-order mark reads as binary to detection: the failure is said beside the

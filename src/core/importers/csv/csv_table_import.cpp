@@ -18,7 +18,7 @@
 #include "core/sql_utils/sql_quoting.h"
 #include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_reader_file.h"
-#include "core/utils/config_text.h"
+#include "core/sql_generators/csv_source_shape.h"
 
 namespace fernhollow {
 
@@ -50,31 +50,6 @@ void refuseCsvLinesTheReaderDrops(const CsvReaderFile& file) {
             }
         }
     }
-}
-
-// The header read as UTF-8 from bytes that are not: the reader skips that line unchecked, so its
-// names would arrive holding U+FFFD where the file has other characters. Refused, naming them, as
-// a value of such bytes is.
-void refuseCsvHeaderNotInItsEncoding(const CsvTableImport& import) {
-    if (!import.header || import.shape.encoding != TextEncoding::utf8) return;
-    const std::size_t line = static_cast<std::size_t>(std::max(import.ignoreRows, 0));
-    CsvFileHead head;
-    try {
-        head = readCsvFileHead(import.path, line + 1, import.shape);
-    } catch (const std::exception&) {
-        return;  // the reader says what is wrong with the file
-    }
-    if (!head.invalidText || head.lines.size() <= line) return;
-    std::string names;
-    std::size_t count = 0;
-    for (const std::string& name : parseDelimitedCsvLine(head.lines[line], import.delimiter, import.shape.quote)) {
-        if (name.find("\uFFFD") == std::string::npos) continue;
-        names += std::string(count++ ? ", " : "") + "\"" + config_text::trim(name) + "\"";
-    }
-    if (count == 0) return;
-    throw std::runtime_error(std::to_string(count) + (count == 1 ? " column name holds" : " column names hold") +
-                             " bytes that are not UTF-8, shown as \uFFFD (" + names +
-                             "): nothing was imported. Choose the file's encoding.");
 }
 
 // DuckDB's reader could not type a cell: the one failure the text-cast statement does not share.
@@ -136,6 +111,20 @@ std::string shownDelimiter(const std::string& delimiter) { return delimiter == "
 
 }  // namespace
 
+std::optional<std::string> csvHeaderEncodingProblem(const CsvTableImport& import) {
+    if (!import.header || import.shape.encoding != TextEncoding::utf8) return std::nullopt;
+    const std::size_t line = static_cast<std::size_t>(std::max(import.ignoreRows, 0));
+    CsvFileHead head;
+    try {
+        head = readCsvFileHead(import.path, line + 1, import.shape);
+    } catch (const std::exception&) {
+        return std::nullopt;  // the reader says what is wrong with the file
+    }
+    const auto names = csvHeaderNamesNotInItsEncoding(head, line, import.delimiter, import.shape.quote);
+    if (names.empty()) return std::nullopt;
+    return csvHeaderEncodingRefusal(names);
+}
+
 std::string csvReaderFailureSentence(const std::string& message, const std::string& delimiter, const std::string& path,
                                      int ignoreRows) {
     static const std::regex counts(R"(Expected Number of Columns: (\d+) Found: (\d+))");
@@ -171,7 +160,16 @@ namespace {
 // One row in the command log per import: the statements run unlogged, and the row records the
 // import's text (what a replay runs), the rows of its table and what did not convert.
 void logCsvTableImport(DuckDbManager& manager, const CsvTableImport& import, const std::string& sql,
-                       const ConversionCheck& losses) {
+                       ConversionCheck losses) {
+    if (import.padShortRecords) {
+        const CsvReaderFile file = csvFileForReader(import.path, import.shape);
+        std::size_t width = import.fileColumns;
+        for (const CsvColumnImportSpec& column : import.columns)
+            width = std::max(width, static_cast<std::size_t>(std::max(column.position.value_or(0), 0)));
+        const CsvShortRecords found = countCsvShortRecords(file.path, normalizeCsvDelimiterForSql(import.delimiter),
+                                                           import.shape.quote, import.ignoreRows, import.header, width);
+        if (found.count > 0) losses.sourceNote = csvShortRecordsNote(found, import.path);
+    }
     try {
         TableMetadataRegistry::syncAfterLoggedSql(manager, std::nullopt, std::nullopt, kLogSource, sql);
     } catch (const std::exception& error) {
@@ -180,6 +178,19 @@ void logCsvTableImport(DuckDbManager& manager, const CsvTableImport& import, con
     if (SqlLogger* logger = manager.logger())
         logger->logCsvImport(import.table, sql, countTableRows(manager, import.table), kLogSource,
                              conversionCheckSummary(losses));
+}
+
+// Records shorter than the header, not yet agreed to: nothing was made, and the user hears how
+// many before anything is. The attempt leaves no row: the file was not imported, only looked at.
+void refuseCsvShortRecordsUnasked(const CsvTableImport& import, const CsvReaderFile& file, const std::string& message,
+                                  const std::string& sentence) {
+    if (import.padShortRecords) return;
+    const auto width = csvShortRecordWidth(message);
+    if (!width) return;
+    const CsvShortRecords found =
+        countCsvShortRecords(file.path, normalizeCsvDelimiterForSql(import.delimiter), import.shape.quote,
+                             import.ignoreRows, import.header, *width);
+    if (found.count > 0) throw CsvShortRecordsError(sentence, found);
 }
 
 // A failed import's error row, then the failure as it was.
@@ -194,10 +205,11 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
                                   std::vector<CsvColumnContradiction>* contradictions) {
     const CsvReaderFile file = csvFileForReader(import.path, import.shape);
     refuseCsvLinesTheReaderDrops(file);
-    refuseCsvHeaderNotInItsEncoding(import);
+    if (const auto problem = csvHeaderEncodingProblem(import)) throw std::runtime_error(*problem);
     // The logged statements name the user's file: a replay converts it as it is then.
     const auto namingTheFile = [&](const std::string& sql) {
-        return csvStatementNamingTheUsersFile(sql, import.path, file, import.shape);
+        const std::string named = csvStatementNamingTheUsersFile(sql, import.path, file, import.shape);
+        return import.padShortRecords ? csvReaderPaddingShortRecords(named) : named;
     };
     struct StageDropper {
         DuckDbManager& manager;
@@ -225,6 +237,7 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
         if (!isReaderConversionError(error) && !isCsvValueLostError(error.what())) {
             const std::string sentence =
                 csvReaderFailureSentence(error.what(), import.delimiter, file.path, import.ignoreRows);
+            refuseCsvShortRecordsUnasked(import, file, error.what(), sentence);
             if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(strict, kLogSource, sentence);
             throw std::runtime_error(sentence);
         }
@@ -232,7 +245,12 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
     }
     // Nothing was made: the caller may hear which columns the file contradicts and choose again.
     if (contradictions) {
-        *contradictions = checkCsvFileAgainstColumns(manager, import);
+        try {
+            *contradictions = checkCsvFileAgainstColumns(manager, import);
+        } catch (const std::exception& error) {
+            refuseCsvShortRecordsUnasked(import, file, error.what(), error.what());
+            throw;
+        }
         if (!contradictions->empty()) return {};
     }
     // Something would be lost: every column read as text and cast, with the text each cast lost
@@ -250,6 +268,7 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
         if (isQueryCancelledError(error)) logCsvImportFailureAndThrow(manager, text, error.what());
         const std::string sentence =
             csvReaderFailureSentence(error.what(), import.delimiter, file.path, import.ignoreRows);
+        refuseCsvShortRecordsUnasked(import, file, error.what(), sentence);
         if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(text, kLogSource, sentence);
         throw std::runtime_error(sentence);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "core/importers/csv/csv_whole_file_check.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/csv_reader_file.h"
+#include "core/sql_generators/csv_statement_shape.h"
 
 namespace fernhollow {
 
@@ -25,6 +27,17 @@ struct CsvTableImport {
     bool header = true;
     std::size_t fileColumns = 0;  // the file's width as the preview reads it; 0: the last column's position
     CsvTextShape shape{};         // the encoding (none: detected) and the quote the file is read with
+    // The user agreed that records shorter than the header are read with their missing fields empty.
+    bool padShortRecords = false;
+};
+
+// The file has records shorter than the header and the import was not told to pad them: nothing
+// was made, and the user hears how many (CsvTableImport::padShortRecords to import them so).
+class CsvShortRecordsError : public std::runtime_error {
+public:
+    CsvShortRecordsError(const std::string& message, CsvShortRecords found)
+        : std::runtime_error(message), found(std::move(found)) {}
+    CsvShortRecords found;
 };
 
 // Runs the import "csv_import": one pass over the file (or its UTF-8 copy, see csvFileForReader)
@@ -37,10 +50,17 @@ struct CsvTableImport {
 // side columns dropped. The import leaves one row in the command log, with the table's rows and
 // what did not convert; an attempt that made nothing leaves none. Any other failure is thrown as
 // it is, and a Stop never starts the second attempt; a table already stored under the name stays
-// as it was unless the new one was made. Returns what the casts lost.
+// as it was unless the new one was made. Returns what the casts lost. A file with records shorter
+// than the header throws CsvShortRecordsError, unless padShortRecords reads their missing fields
+// as NULL (the logged statements say so, and the log row names them).
 // A failure of the reader is thrown in the application's words (csvReaderFailureSentence).
 ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import,
                                   std::vector<CsvColumnContradiction>* contradictions = nullptr);
+
+// The header read as UTF-8 from bytes that are not: the reader skips that line unchecked, so its
+// names would arrive holding U+FFFD where the file has other characters. The refusal naming them
+// (csvHeaderEncodingRefusal), as a value of such bytes is refused; none when the header reads.
+std::optional<std::string> csvHeaderEncodingProblem(const CsvTableImport& import);
 
 // DuckDB's reader failure said in the application's words: the line, what is wrong with it and
 // what to check (a row with more or fewer fields than the header, a layout the reader could not

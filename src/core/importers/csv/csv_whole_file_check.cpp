@@ -173,9 +173,10 @@ DbRow runCsvCheckPass(SqlGateway& gateway, const CsvTableImport& import, const C
 
 std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(SqlGateway& gateway, const CsvTableImport& import) {
     const CsvReaderFile file = csvFileForReader(import.path, import.shape);
-    const CsvTextReaderSql reader =
+    CsvTextReaderSql reader =
         buildCsvTextReaderSql(import.columns, import.delimiter, file.path, import.ignoreRows, std::nullopt,
                               import.header, import.fileColumns, import.shape.quote);
+    if (import.padShortRecords) reader.reader = csvReaderPaddingShortRecords(reader.reader);
     std::vector<std::size_t> typed;
     for (std::size_t i = 0; i < import.columns.size(); ++i) {
         const std::string key = gentext::toLower(import.columns[i].typeKey);
