@@ -186,6 +186,22 @@ bool waitForSave(QWidget* wizard, const std::function<bool()>& saved, const Impo
     return false;
 }
 
+// A wizard task's settings as an older or hand-written flow stores them: only the keys the Parts
+// give the configuration, and no field list (the flow's loader derives it from the settings).
+StoredForm settingsOfThePartsKeys(const std::string& code, const std::string& configJson,
+                                  const std::vector<std::string>& keys, const Json& reading) {
+    const Json saved = Json::parse(configJson);
+    Json kept = Json::object();
+    for (const std::string& key : keys)
+        if (saved.contains(key)) kept[key] = saved[key];
+    StoredForm stored;
+    stored.form = code + " settings of the Parts' keys without fields";
+    stored.task.inputData = code;
+    (code == "EXCEL" ? stored.task.excelImportJson : stored.task.jsonImportJson) = kept.dump();
+    stored.reading = reading;
+    return stored;
+}
+
 // ---- CSV
 
 void importCsv(WizardProject& project, const std::string& path, ImportOutcome& outcome) {
@@ -359,6 +375,12 @@ void importSheet(WizardProject& project, const std::string& path, const std::str
     outcome.task.excelImportJson = saved->configJson;
     outcome.task.setOutputFields(saved->outputFields);
     outcome.taskSaved = true;
+    outcome.storedForms.push_back(
+        settingsOfThePartsKeys("EXCEL", saved->configJson,
+                               {"version", "filePath", "sheetName", "tableName", "useFirstRowAsHeader", "ignoreFirstRows",
+                                "columnNames", "columnTypes", "columnDateFormats", "columnDateTimeFormats",
+                                "columnDecimals"},
+                               outcome.reading));
 }
 
 // ---- JSON
@@ -414,6 +436,11 @@ void importJson(WizardProject& project, const std::string& path, ImportOutcome& 
     outcome.task.jsonImportJson = saved->configJson;
     outcome.task.setOutputFields(saved->outputFields);
     outcome.taskSaved = true;
+    outcome.storedForms.push_back(settingsOfThePartsKeys("JSON", saved->configJson,
+                                                         {"version", "filePath", "recordsPath", "tableName", "columnNames",
+                                                          "sourceKeys", "columnTypes", "columnDateFormats",
+                                                          "columnDateTimeFormats", "columnDecimals"},
+                                                         outcome.reading));
 }
 
 // ---- the table, and what the import said it lost
