@@ -10,6 +10,7 @@
 #include "core/importers/excel_import_config.h"
 #include "core/importers/import_config_json.h"
 #include "core/importers/json_import_config.h"
+#include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/import_data_input.h"
 #include "core/sql_generators/parquet_import_sql.h"
 #include "core/print_report/print_report_import.h"
@@ -86,13 +87,13 @@ std::vector<AclField> fieldsOrEmpty(const std::optional<WizardColumns>& columns)
 }
 
 // Quote characters flip the in-quotes state and are dropped.
-std::vector<std::string> splitHeaderLine(const std::string& line, const std::string& delimiter) {
+std::vector<std::string> splitHeaderLine(const std::string& line, const std::string& delimiter, char quote) {
     std::vector<std::string> pieces;
     std::string current;
     bool inQuotes = false;
     for (std::size_t i = 0; i < line.size();) {
         const char c = line[i];
-        if (c == '"') {
+        if (quote && c == quote) {
             inQuotes = !inQuotes;
             ++i;
         } else if (!inQuotes && !delimiter.empty() && line.compare(i, delimiter.size(), delimiter) == 0) {
@@ -226,25 +227,26 @@ std::vector<AclField> aclFieldsFromPrintReportJson(const std::string& json) {
     return fields;
 }
 
-std::vector<AclField> aclFieldsFromCsvPath(const std::string& path, const std::string& delimiter) {
+std::vector<AclField> aclFieldsFromCsvPath(const std::string& path, const std::string& delimiter, int linesToSkip,
+                                           const CsvTextShape& shape) {
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(path, error)) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FernhollowException("Cannot read CSV file: " + path);
-    std::string line;
-    char c = 0;
-    bool any = false;
-    while (in.get(c)) {
-        any = true;
-        if (c == '\n' || c == '\r') break;
-        line += c;
+    // The header the import's reader takes: a stored task that names no encoding is read in the
+    // one detected, and one that skips title lines has its header after them.
+    const std::size_t skip = static_cast<std::size_t>(std::max(0, linesToSkip));
+    CsvFileHead head;
+    try {
+        head = readCsvFileHead(path, skip + 1, shape);
+    } catch (const CsvFileReadError& failure) {
+        throw FernhollowException("Cannot read CSV file: " + path + ": " + failure.what());
     }
-    if (!any) return {};
-    if (!isValidUtf8(line)) throw FernhollowException("The first line of " + path + " is not valid UTF-8 text.");
+    if (head.lines.size() <= skip) return {};
+    if (head.invalidText)
+        throw FernhollowException("The first line of " + path + " is not valid " + head.encoding + " text.");
     const std::string used = delimiter == "\\t" ? std::string("\t") : delimiter;
     std::vector<AclField> fields;
     int position = 1;
-    for (const std::string& piece : splitHeaderLine(line, used)) {
+    for (const std::string& piece : splitHeaderLine(head.lines[skip], used, shape.quote)) {
         fields.emplace_back(piece, normalizeAclFieldCategory("String"), position++, 50);
     }
     return fields;
@@ -270,7 +272,8 @@ bool restoreImportDataOutputFieldsIfNeeded(AnalyticsTask& task) {
         fields = fromWizard(task.odbcImportJson, aclFieldsFromOdbcImportJson);
     } else {
         const ImportDataInput input = parseImportDataInput(task.inputData);
-        if (input.csvPath && !input.csvPath->empty()) fields = aclFieldsFromCsvPath(*input.csvPath, input.delimiter);
+        if (input.csvPath && !input.csvPath->empty())
+            fields = aclFieldsFromCsvPath(*input.csvPath, input.delimiter, input.linesToSkip, input.shape);
     }
     if (fields.empty()) return false;
     task.setOutputFields(std::move(fields));

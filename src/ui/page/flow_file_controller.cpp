@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include <QPushButton>
 #include <QWidget>
 
 #include "core/cli/batch_workflow_loader.h"
@@ -15,6 +16,7 @@
 #include "core/page/flow_file_loader.h"
 #include "core/page/stored_run_states.h"
 #include "core/page/workflow_import_validator.h"
+#include "core/project_items/meta_item_rows.h"
 #include "core/shell/main_page_state.h"
 #include "core/sql_executor/replaced_user_tables.h"
 #include "core/sql_utils/sql_quoting.h"
@@ -187,16 +189,54 @@ void FlowFileController::saveFlowAs() {
         notice(NoticeLevel::error, kNoProject);
         return;
     }
-    const QString initial = QString::fromStdString(state_.currentFlowName().value_or(""));
+    askSaveAsName(QString::fromStdString(state_.currentFlowName().value_or("")));
+}
+
+void FlowFileController::askSaveAsName(const QString& initial) {
     auto* dialog = new FlowNameDialog({QStringLiteral("Save Workflow As"), QStringLiteral("Enter a name for the workflow:"),
                                        QStringLiteral("Workflow Name"), initial, QStringLiteral("Save"), std::nullopt},
                                       dialogParent_);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        // A new row under the new name; the flow that was open keeps its stored content.
-        save(SaveRequest{std::nullopt, dialog->name().toStdString()}, {});
-    });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { saveAsUnlessNameTaken(dialog->name().toStdString()); });
     page_parts::openDialog(dialog);
     emit dialogOpened(dialog);
+}
+
+// Batch runs and the scheduler find a flow by its exact name and refuse one two flows share, so
+// a name already taken is said before the copy is stored; the user picks another or keeps it.
+void FlowFileController::saveAsUnlessNameTaken(const std::string& name) {
+    // A new row under the new name; the flow that was open keeps its stored content.
+    const auto saveCopy = [this, name] { save(SaveRequest{std::nullopt, name}, {}); };
+    if (!worker_ || !state_.projectDbPath()) return saveCopy();
+    worker_->post<bool>(
+        [path = *state_.projectDbPath(), name](DuckDbManager& manager) {
+            const auto held = manager.holdProject(path);
+            const auto names = MetaItemRows::names(manager, kFlowItems);
+            return std::find(names.begin(), names.end(), name) != names.end();
+        },
+        this,
+        [this, name, saveCopy](bool taken) {
+            if (!taken) return saveCopy();
+            const QString shown = QString::fromStdString(name);
+            auto* question = new ConfirmDialog(
+                QStringLiteral("Flow Name Taken"),
+                QStringLiteral("Another flow of this project is already named \"%1\". Batch runs and the scheduler find a "
+                               "flow by its name and refuse a name two flows share, so neither flow could be run there "
+                               "by its name (a batch run could still name one by its id, --flow-id). Choose another "
+                               "name, or save a second flow under this one.")
+                    .arg(shown),
+                QStringLiteral("Save Anyway"), false, dialogParent_);
+            question->setObjectName(QStringLiteral("flowNameTakenDialog"));
+            if (auto* back = question->findChild<QPushButton*>(QStringLiteral("cancelButton"))) {
+                back->setText(QStringLiteral("Choose Another Name"));
+                back->setDefault(true);
+            }
+            connect(question, &QDialog::accepted, this, saveCopy);
+            connect(question, &QDialog::rejected, this, [this, shown] { askSaveAsName(shown); });
+            page_parts::openDialog(question);
+            emit dialogOpened(question);
+        },
+        // The save that follows says what went wrong with the project.
+        [saveCopy](const DatabaseError&) { saveCopy(); });
 }
 
 void FlowFileController::save(const SaveRequest& request, std::function<void(bool)> done) {

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <nlohmann/json.hpp>
 
@@ -39,7 +40,8 @@ public:
 
     // Saves into the open project (a new row for a flow without id); `done` gets the outcome.
     void saveFlow(std::function<void(bool)> done = {});
-    // "Save Workflow As": asks the name, then saves the canvas as a new flow row.
+    // "Save Workflow As": asks the name, then saves the canvas as a new flow row. A name another
+    // flow already has is said first, with a way back to the name.
     void saveFlowAs();
     // "New Visual Flow": busy check, guard, "New Flow" name, an empty flow row, an empty canvas.
     void newFlow();
@@ -137,6 +139,9 @@ private:
         std::optional<std::string> flowName;
     };
     void save(const SaveRequest& request, std::function<void(bool)> done);
+    // Save Flow As: the name, then, for a name another flow has, what that means and a choice.
+    void askSaveAsName(const QString& initial);
+    void saveAsUnlessNameTaken(const std::string& name);
     // Read on the worker: the tasks whose tables the project still holds from their last run come
     // back completed, with their record counts.
     void confirmReplacedTables(std::function<void(bool)> done);

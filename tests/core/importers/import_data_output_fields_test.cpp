@@ -78,10 +78,38 @@ TEST(ImportDataOutputFields, CsvHeaderLineGivesCharacterFields) {
     AnalyticsTask parquet = importTask("PARQUET|" + (dir / "h.csv").string());
     EXPECT_FALSE(restoreImportDataOutputFieldsIfNeeded(parquet));
 
-    writeFile(dir / "latin.csv", "caf\xE9,b\n");
-    AnalyticsTask latin = importTask((dir / "latin.csv").string());
-    EXPECT_ANY_THROW(restoreImportDataOutputFieldsIfNeeded(latin));
-    EXPECT_TRUE(latin.outputFieldList.empty());
+}
+
+// A stored CSV task without fields gets the header the import reads: in the file's encoding
+// (detected when the task names none), past the lines the task skips.
+TEST(ImportDataOutputFields, ACsvHeaderIsReadAsTheImportReadsTheFile) {
+    TempDir dir;
+    struct Case {
+        const char* file;
+        std::string bytes;
+        std::string suffix;  // after "CSV|<path>|;"
+        const char* fields;
+    };
+    const Case cases[] = {
+        {"latin.csv", "caf\xE9;b\n1;2\n", "", "caf\xC3\xA9:Character:1:50;b:Character:2:50;"},
+        {"utf16.csv", std::string("\xFF\xFEi\0d\0;\0\xE9\0\n\0", 12), "", "id:Character:1:50;\xC3\xA9:Character:2:50;"},
+        {"titled.csv", "Report of 2024\n\nid;amount\n1;2\n", "|ignoreRows=2", "id:Character:1:50;amount:Character:2:50;"},
+        {"short.csv", "only a title\n", "|ignoreRows=3", ""},
+        {"chosen.csv", "caf\xE9;b\n", "|encoding=UTF-8", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(dir / c.file, c.bytes);
+        AnalyticsTask task = importTask("CSV|" + (dir / c.file).string() + "|;" + c.suffix);
+        if (!c.fields) {
+            // Chosen as UTF-8, the header is not: said, and the task keeps no fields.
+            EXPECT_ANY_THROW(restoreImportDataOutputFieldsIfNeeded(task));
+            EXPECT_TRUE(task.outputFieldList.empty());
+            continue;
+        }
+        EXPECT_EQ(restoreImportDataOutputFieldsIfNeeded(task), *c.fields != '\0');
+        EXPECT_EQ(describe(task.outputFieldList), c.fields);
+    }
 }
 
 // A stored flow whose Import Data tasks carry no field list: once the importers are registered,

@@ -1,7 +1,9 @@
 // Every file of the corpus (real files written by other programs and people) imported as a new
 // user imports it, through the wizard with its own guesses, and every value of the table held
 // against an independent reading of the same file (Python's csv and json, openpyxl, pdftotext).
-// Then the same file as the task the wizard saves, run twice by the application in batch mode.
+// Then the same file as the task the wizard saves, run twice by the application in batch mode,
+// and as a task stored in the Parts' own form (an older or hand-written flow's), run as the window
+// runs a flow and in batch, its table held against the same independent reading.
 // The folder is listed when the tests are listed: a file added to it is tested as it is.
 #include <gtest/gtest.h>
 
@@ -31,6 +33,9 @@
 #include "core/models/analytics_task.h"
 #include "core/models/flow_task_entry.h"
 #include "core/print_report/print_report_source.h"
+#include "core/shell/application_handlers.h"
+#include "core/stored_flow/flow_document_loader.h"
+#include "core/sql_executor/visual_flow_sql_runner.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_utils/column_type_utils.h"
 #include "core/sql_utils/duckdb_date_formats.h"
@@ -132,6 +137,14 @@ std::string barText(QWidget* screen) {
     return bar && bar->isVisible() ? bar->text().toStdString() : std::string();
 }
 
+// A task in the form the Parts give it, as an older or hand-written flow stores it, and the
+// independent reading its table is held against (the job without the table's cells).
+struct StoredForm {
+    std::string form;  // which stored form
+    AnalyticsTask task{"s", "Import Data", "", 0, "Stored", Point{400, 100}};
+    Json reading;
+};
+
 // What one import made of one file or sheet, and what the independent reading needs to read it
 // the same way.
 struct ImportOutcome {
@@ -142,6 +155,7 @@ struct ImportOutcome {
     std::string where;          // "" or the sheet
     AnalyticsTask task{"t", "Import Data", "", 0, "Import", Point{100, 100}};
     bool taskSaved = false;
+    std::vector<StoredForm> storedForms;
 };
 
 std::string patternOfDate(const std::string& id) {
@@ -170,6 +184,22 @@ bool waitForSave(QWidget* wizard, const std::function<bool()>& saved, const Impo
     ADD_FAILURE() << outcome.where << ": the wizard that imported the file would not save it as a task: "
                   << barText(wizard);
     return false;
+}
+
+// A wizard task's settings as an older or hand-written flow stores them: only the keys the Parts
+// give the configuration, and no field list (the flow's loader derives it from the settings).
+StoredForm settingsOfThePartsKeys(const std::string& code, const std::string& configJson,
+                                  const std::vector<std::string>& keys, const Json& reading) {
+    const Json saved = Json::parse(configJson);
+    Json kept = Json::object();
+    for (const std::string& key : keys)
+        if (saved.contains(key)) kept[key] = saved[key];
+    StoredForm stored;
+    stored.form = code + " settings of the Parts' keys without fields";
+    stored.task.inputData = code;
+    (code == "EXCEL" ? stored.task.excelImportJson : stored.task.jsonImportJson) = kept.dump();
+    stored.reading = reading;
+    return stored;
 }
 
 // ---- CSV
@@ -234,6 +264,36 @@ void importCsv(WizardProject& project, const std::string& path, ImportOutcome& o
         encodeCsvImportTaskInputData(saved->path, saved->delimiter, saved->ignoreRows, saved->header, saved->shape);
     outcome.task.setOutputFields(saved->outputFields);
     outcome.taskSaved = true;
+
+    // The Parts' own form, "CSV|<path>|<delimiter>[|ignoreRows=<n>]": no encoding (it is
+    // detected), the first line the header, the double quote. With the fields the wizard saved
+    // (where the wizard read the file so too) and, as a hand-written flow has it, with none.
+    const std::string partForm = "CSV|" + path + "|" + encodeCsvDelimiterForStorage(saved->delimiter) +
+                                 (saved->ignoreRows > 0 ? "|ignoreRows=" + std::to_string(saved->ignoreRows) : "");
+    if (saved->header && saved->shape.quote == '"') {
+        StoredForm& typed = outcome.storedForms.emplace_back();
+        typed.form = "CSV|path|delimiter with the saved fields";
+        typed.task.inputData = partForm;
+        typed.task.setOutputFields(saved->outputFields);
+        typed.reading = outcome.reading;
+    }
+    StoredForm& bare = outcome.storedForms.emplace_back();
+    bare.form = "CSV|path|delimiter without fields";
+    bare.task.inputData = partForm;
+    bare.reading = outcome.reading;
+    bare.reading["header"] = true;
+    bare.reading["quote"] = "\"";
+    // Every column of the file, in its place; a format the wizard found for it reads it.
+    std::map<int64_t, Json> formats;
+    for (const Json& column : outcome.reading["columns"]) formats[column["source"].get<int64_t>()] = column;
+    Json placed = Json::array();
+    for (int64_t i = 0; i < 4096; ++i) {
+        Json column = formats.count(i) ? formats[i] : Json{{"decimalComma", false}};
+        column["source"] = i;
+        column["decimalComma"] = false;
+        placed.push_back(std::move(column));
+    }
+    bare.reading["columns"] = std::move(placed);
 }
 
 // ---- workbooks, each sheet
@@ -315,6 +375,12 @@ void importSheet(WizardProject& project, const std::string& path, const std::str
     outcome.task.excelImportJson = saved->configJson;
     outcome.task.setOutputFields(saved->outputFields);
     outcome.taskSaved = true;
+    outcome.storedForms.push_back(
+        settingsOfThePartsKeys("EXCEL", saved->configJson,
+                               {"version", "filePath", "sheetName", "tableName", "useFirstRowAsHeader", "ignoreFirstRows",
+                                "columnNames", "columnTypes", "columnDateFormats", "columnDateTimeFormats",
+                                "columnDecimals"},
+                               outcome.reading));
 }
 
 // ---- JSON
@@ -370,6 +436,11 @@ void importJson(WizardProject& project, const std::string& path, ImportOutcome& 
     outcome.task.jsonImportJson = saved->configJson;
     outcome.task.setOutputFields(saved->outputFields);
     outcome.taskSaved = true;
+    outcome.storedForms.push_back(settingsOfThePartsKeys("JSON", saved->configJson,
+                                                         {"version", "filePath", "recordsPath", "tableName", "columnNames",
+                                                          "sourceKeys", "columnTypes", "columnDateFormats",
+                                                          "columnDateTimeFormats", "columnDecimals"},
+                                                         outcome.reading));
 }
 
 // ---- the table, and what the import said it lost
@@ -475,6 +546,40 @@ std::string differenceLine(const std::string& file, const Json& d) {
     return line + ": " + d["why"].get<std::string>() + ", table " + d["table"].dump() + ", file " + d["source"].dump();
 }
 
+// The table held against the independent reading of `reading` (the import's choices): every value
+// differing from the file and not counted as lost by the import is a failure. The table's cells.
+Json judgeTable(const fs::path& folder, const std::string& file, const std::string& label, const std::string& path,
+                Json job, const std::string& table, const std::vector<std::string>& asked) {
+    job["path"] = path;
+    const Json cells = tableCells(table);
+    job["rows"] = cells["rows"];
+    std::vector<std::string> lossTexts = loggedSummaries(table);
+    lossTexts.insert(lossTexts.end(), asked.begin(), asked.end());
+    job["losses"] = countedLosses(lossTexts);
+    Json columns = Json::array();
+    for (std::size_t c = 0; c < cells["columns"].size(); ++c) {
+        Json column = c < job["columns"].size() ? job["columns"][c] : Json::object();
+        column["name"] = cells["columns"][c]["name"];
+        column["type"] = cells["columns"][c]["type"];
+        columns.push_back(std::move(column));
+    }
+    job["columns"] = columns;
+    const Json verdict = independentVerdict(folder, job);
+    if (verdict.contains("failure")) {
+        ADD_FAILURE() << label << ": the independent reading failed: " << verdict["failure"].get<std::string>();
+        return cells;
+    }
+    std::printf("%s: %lld rows, %lld columns, %lld values compared, %lld counted as lost%s\n", label.c_str(),
+                verdict["rows"].get<long long>(), verdict["columns"].get<long long>(),
+                verdict["compared"].get<long long>(), verdict["lost"].get<long long>(),
+                asked.empty() ? "" : (", " + std::to_string(asked.size()) + " question(s)").c_str());
+    std::string shown;
+    for (const Json& d : verdict["differences"]) shown += "\n" + differenceLine(file, d);
+    if (verdict["more"].get<long long>() > 0) shown += "\n  ... and " + verdict["more"].dump() + " more";
+    EXPECT_TRUE(verdict["differences"].empty()) << label << ": values differ from the file" << shown;
+    return cells;
+}
+
 // ---- the PDF: the report reader's text against pdftotext -layout, word by word
 
 std::vector<std::string> wordsOf(const std::string& line) {
@@ -484,21 +589,20 @@ std::vector<std::string> wordsOf(const std::string& line) {
     return words;
 }
 
-void comparePdf(const std::string& file, const std::string& path) {
-    std::string text;
-    try {
-        text = readPrintReportSourceFile(path);
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << file << ": the report reader refused the file: " << error.what();
-        return;
-    }
+std::string pdftotextOf(const std::string& file, const std::string& path) {
     int code = -1;
     const std::string expected = commandOutput("pdftotext -layout " + shellWord(path) + " - 2>/dev/null", &code);
-    ASSERT_EQ(code, 0) << "pdftotext could not read " << file;
-    // Every word pdftotext reads is a word of the reader's text, as often, and the reader has no
-    // other: a word glued to its neighbour, cut in two or lost shows as a difference. How the
-    // words gather into lines (a label beside its figures, a wrapped row) is the reader's own.
-    std::map<std::string, int64_t> balance;  // pdftotext's count minus the reader's
+    EXPECT_EQ(code, 0) << "pdftotext could not read " << file;
+    return expected;
+}
+
+// Every word pdftotext reads is a word of `text` (`what`: the reader's text, a table's rows), as
+// often, and `text` has no other: a word glued to its neighbour, cut in two or lost shows as a
+// difference. How the words gather into lines (a label beside its figures, a wrapped row) is the
+// reader's own.
+void expectTheWordsOfPdftotext(const std::string& file, const std::string& expected, const std::string& text,
+                               const std::string& what) {
+    std::map<std::string, int64_t> balance;  // pdftotext's count minus the other's
     std::map<std::string, std::string> lineOf;
     const auto count = [&](const std::string& whole, int64_t sign) {
         std::istringstream in(whole);
@@ -518,30 +622,77 @@ void comparePdf(const std::string& file, const std::string& path) {
         return std::pair{words, lines};
     };
     const auto [words, referenceLines] = count(expected, 1);
-    const auto [readerWords, readerLines] = count(text, -1);
+    const auto [otherWords, otherLines] = count(text, -1);
     std::vector<std::string> differences;
     for (const auto& [word, n] : balance) {
         if (n == 0) continue;
         const bool lost = n > 0;
         differences.push_back("\"" + word + "\" " + std::to_string(lost ? n : -n) +
                               (lost ? "x only in pdftotext's line: " + lineOf["p:" + word]
-                                    : "x only in the reader's line: " + lineOf["r:" + word]));
+                                    : "x only in " + what + "'s line: " + lineOf["r:" + word]));
     }
-    std::printf("%s: %lld lines (pdftotext %lld), %lld words compared, %zu differ\n", file.c_str(),
-                static_cast<long long>(readerLines), static_cast<long long>(referenceLines),
+    std::printf("%s: %s %lld lines (pdftotext %lld), %lld words compared, %zu differ\n", file.c_str(), what.c_str(),
+                static_cast<long long>(otherLines), static_cast<long long>(referenceLines),
                 static_cast<long long>(words), differences.size());
     std::string shown;
     for (std::size_t i = 0; i < differences.size() && i < 30; ++i) shown += "\n  " + differences[i];
     if (differences.size() > 30) shown += "\n  ... and " + std::to_string(differences.size() - 30) + " more";
-    EXPECT_TRUE(differences.empty()) << file << ": the reader's text and pdftotext -layout differ (" << readerWords
+    EXPECT_TRUE(differences.empty()) << file << ": " << what << " and pdftotext -layout differ (" << otherWords
                                      << " words against " << words << ")" << shown;
+}
+
+void comparePdf(const std::string& file, const std::string& path) {
+    std::string text;
+    try {
+        text = readPrintReportSourceFile(path);
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << file << ": the report reader refused the file: " << error.what();
+        return;
+    }
+    expectTheWordsOfPdftotext(file, pdftotextOf(file, path), text, "the reader's text");
+}
+
+// A print-report task as a hand-written flow stores it: every line with a character on it is a
+// record, its one field the whole line.
+StoredForm reportTaskOf(const std::string& path) {
+    StoredForm stored;
+    stored.form = "a print-report task, every line one record";
+    stored.task.inputData = "PRINT_REPORT";
+    const Json definition = {
+        {"import", {{"fromFile", path}}},
+        {"recordTypes",
+         Json::array({{{"name", "Detail"},
+                       {"match", {{"type", "regex"}, {"col", 1}, {"literal", "\\S"}}},
+                       {"fields", Json::array({{{"name", "line"},
+                                                {"dataType", "string"},
+                                                {"location", {{"row", 1}, {"col", 1}}},
+                                                {"width", 4000}}})}}})}};
+    stored.task.printReportJson = definition.dump(2);
+    stored.reading = {{"kind", "pdf"}};
+    return stored;
+}
+
+// A table's rows, one line each, its cells side by side.
+std::string rowsAsText(const Json& cells) {
+    std::string text;
+    for (const Json& row : cells["rows"]) {
+        for (const Json& cell : row)
+            if (cell.is_string()) text += cell.get<std::string>() + " ";
+        text += "\n";
+    }
+    return text;
 }
 
 // ---- the stored tasks, run in batch
 
-void saveFlow(const std::vector<AnalyticsTask>& tasks) {
+Json flowDocument(const std::vector<AnalyticsTask>& tasks) {
     Json flow = {{"version", "1.0"}, {"tasks", Json::array()}, {"connections", Json::array()}};
     for (const AnalyticsTask& task : tasks) flow["tasks"].push_back(FlowTaskEntry::toJson(task));
+    return flow;
+}
+
+void saveFlow(const std::vector<AnalyticsTask>& tasks) {
+    const Json flow = flowDocument(tasks);
     DuckDbManager::instance().execute("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('corpus', 'Corpus', '" +
                                       config_text::replaceAll(flow.dump(), "'", "''") + "')");
 }
@@ -591,13 +742,16 @@ TEST_P(CorpusFile, EveryValueArrivesAsAnIndependentReaderReadsIt) {
     const std::string file = GetParam();
     const std::string path = (corpusFolder() / file).string();
     const std::string extension = lowerExtension(file);
-    if (extension == ".pdf") {
-        comparePdf(file, path);
-        return;
-    }
+    // The importers the flow runner hands a task's saved settings to, as the application has them.
+    registerApplicationHandlers();
     WizardProject project;
     std::vector<ImportOutcome> outcomes;
-    if (extension == ".csv" || extension == ".tsv" || extension == ".txt") {
+    std::vector<StoredForm> storedForms;
+    if (extension == ".pdf") {
+        comparePdf(file, path);
+        storedForms.push_back(reportTaskOf(path));
+        storedForms.back().form = file + " as " + storedForms.back().form;
+    } else if (extension == ".csv" || extension == ".tsv" || extension == ".txt") {
         importCsv(project, path, outcomes.emplace_back());
     } else if (extension == ".xlsx" || extension == ".xlsm") {
         std::vector<std::string> sheets;
@@ -636,35 +790,11 @@ TEST_P(CorpusFile, EveryValueArrivesAsAnIndependentReaderReadsIt) {
             tables.emplace_back();
             continue;
         }
-        Json job = outcome.reading;
-        job["path"] = path;
-        const Json cells = tableCells(outcome.table);
-        job["rows"] = cells["rows"];
-        std::vector<std::string> lossTexts = loggedSummaries(outcome.table);
-        lossTexts.insert(lossTexts.end(), outcome.asked.begin(), outcome.asked.end());
-        job["losses"] = countedLosses(lossTexts);
-        Json columns = Json::array();
-        for (std::size_t c = 0; c < cells["columns"].size(); ++c) {
-            Json column = c < job["columns"].size() ? job["columns"][c] : Json::object();
-            column["name"] = cells["columns"][c]["name"];
-            column["type"] = cells["columns"][c]["type"];
-            columns.push_back(std::move(column));
+        tables.push_back(judgeTable(project.dir.path(), file, label, path, outcome.reading, outcome.table, outcome.asked));
+        for (StoredForm& stored : outcome.storedForms) {
+            stored.form = label + " as " + stored.form;
+            storedForms.push_back(stored);
         }
-        job["columns"] = columns;
-        const Json verdict = independentVerdict(project.dir.path(), job);
-        tables.push_back(cells);
-        if (verdict.contains("failure")) {
-            ADD_FAILURE() << label << ": the independent reading failed: " << verdict["failure"].get<std::string>();
-            continue;
-        }
-        std::printf("%s: %lld rows, %lld columns, %lld values compared, %lld counted as lost%s\n", label.c_str(),
-                    verdict["rows"].get<long long>(), verdict["columns"].get<long long>(),
-                    verdict["compared"].get<long long>(), verdict["lost"].get<long long>(),
-                    outcome.asked.empty() ? "" : (", " + std::to_string(outcome.asked.size()) + " question(s)").c_str());
-        std::string shown;
-        for (const Json& d : verdict["differences"]) shown += "\n" + differenceLine(file, d);
-        if (verdict["more"].get<long long>() > 0) shown += "\n  ... and " + verdict["more"].dump() + " more";
-        EXPECT_TRUE(verdict["differences"].empty()) << label << ": values differ from the file" << shown;
         if (outcome.taskSaved) {
             outcome.task.id = "t" + std::to_string(i + 1);
             outcome.task.outputTableName = "corpus_task_" + std::to_string(i + 1);
@@ -672,11 +802,53 @@ TEST_P(CorpusFile, EveryValueArrivesAsAnIndependentReaderReadsIt) {
             tasks.push_back(outcome.task);
         }
     }
+    std::set<std::string> storedIds;
+    for (std::size_t k = 0; k < storedForms.size(); ++k) {
+        AnalyticsTask& task = tasks.emplace_back(storedForms[k].task);
+        task.id = "s" + std::to_string(k + 1);
+        task.name = "Stored " + std::to_string(k + 1);
+        task.outputTableName = "corpus_stored_" + std::to_string(k + 1);
+        task.position = Point{400, 100 + 100.0 * static_cast<double>(k)};
+        storedIds.insert(task.id);
+    }
     if (tasks.empty()) return;
-
-    // The tasks the wizard saved, run twice in batch: each time the table the wizard made, and
-    // the second run, of an unchanged file, says nothing the first did not.
     saveFlow(tasks);
+
+    // The tasks in the Parts' own stored forms, run as the window runs the flow: each table held
+    // against the same independent reading.
+    const auto judgeStored = [&](const StoredForm& stored, const std::string& table) {
+        if (stored.reading.value("kind", "") != "pdf")
+            return judgeTable(project.dir.path(), file, stored.form, path, stored.reading, table, {});
+        const Json cells = tableCells(table);
+        expectTheWordsOfPdftotext(file, pdftotextOf(file, path), rowsAsText(cells), "the print-report task's table");
+        return cells;
+    };
+    std::vector<Json> windowTables;
+    if (!storedIds.empty()) {
+        // The stored flow as the window opens it: read, then settled as the page settles it.
+        LoadedFlow opened = FlowDocumentLoader::loadDocument(flowDocument(tasks));
+        try {
+            FlowDocumentLoader::settle(opened.tasks, opened.connectors, false, [](AnalyticsTask&) {});
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << file << ": opening the stored flow in the window says \"Error refreshing field "
+                                     "propagation: " << error.what() << "\"";
+        }
+        FlowRunRequest request;
+        request.tasks = &opened.tasks;
+        request.connections = opened.connectors;
+        request.projectDatabasePath = project.path();
+        request.flowId = "corpus";
+        request.flowName = "Corpus";
+        request.onlyTaskIds = storedIds;
+        const FlowRunReport report = VisualFlowSqlRunner::runSqlCode(DuckDbManager::instance(), request);
+        EXPECT_EQ(report.outcome, RunOutcome::success) << file << ": the window's run of the stored forms failed: "
+                                                       << report.message;
+        for (std::size_t k = 0; k < storedForms.size(); ++k)
+            windowTables.push_back(judgeStored(storedForms[k], "corpus_stored_" + std::to_string(k + 1)));
+    }
+
+    // Every task, run twice in batch: each time the table the wizard made (and the window's run of
+    // a stored form), and the second run, of an unchanged file, says nothing the first did not.
     const BatchRuns runs = runTwice(project);
     EXPECT_EQ(runs.firstCode, 0) << file << ": the batch run failed:\n" << runs.firstOutput;
     EXPECT_EQ(runs.secondCode, 0) << file << ": the second batch run failed:\n" << runs.secondOutput;
@@ -697,6 +869,14 @@ TEST_P(CorpusFile, EveryValueArrivesAsAnIndependentReaderReadsIt) {
                           << ", the wizard's " << made[r].dump();
             break;
         }
+    }
+    for (std::size_t k = 0; k < windowTables.size(); ++k) {
+        const Json ran = tableCells("corpus_stored_" + std::to_string(k + 1));
+        EXPECT_EQ(ran["columns"].dump(), windowTables[k]["columns"].dump())
+            << storedForms[k].form << ": the batch run's columns differ from the window's";
+        EXPECT_TRUE(ran["rows"] == windowTables[k]["rows"])
+            << storedForms[k].form << ": the batch run's rows differ from the window's (" << ran["rows"].size()
+            << " against " << windowTables[k]["rows"].size() << ")";
     }
 }
 

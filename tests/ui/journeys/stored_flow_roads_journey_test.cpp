@@ -9,8 +9,10 @@
 #include <QPointer>
 
 #include <cstdio>
+#include <set>
 #include <sys/wait.h>
 
+#include "core/flow_canvas/task_palette.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "ui/interchange/import_from_project_dialog.h"
 #include "ui/interchange/selection_sections.h"
@@ -181,6 +183,71 @@ protected:
         return {csvTask, parquetTask};
     }
 
+    // Every other kind of task the window offers, set up on the quarter's tables, each in a
+    // setting that changes its table when the sources change: a Join and an Append of the CSV
+    // import and its Extract, a Find and Replace with the vendor list for its lookup, a Do SCRIPT
+    // of the stored script "Made", an Open Table of the user's own table. Export to PNG is left
+    // out: a batch run has no display to draw on and says so.
+    void addEveryOtherKind(const std::string& csvTask, const std::string& parquetTask, const std::string& extract) {
+        struct Kind {
+            const char* type;
+            std::string inputData;
+            std::vector<std::string> inputs;
+        };
+        const std::string findReplace =
+            R"({"v":1,"findTaskId":")" + csvTask + R"(","replaceTaskId":")" + parquetTask +
+            R"(","findWithinField":"account","findValueField":"vendor","findMode":"anyPart","caseInsensitive":true,)"
+            R"("matchWholeWord":false,"replaceMode":"replaceText","replaceWithField":"vendor",)"
+            R"("replaceMultipleFound":false,"appendFields":[]})";
+        const std::vector<Kind> kinds = {
+            {"Open Table", "mth_copy", {}},
+            {"Sort Data", "amount DESC", {csvTask}},
+            {"Join Table", "id|id|INNER|" + csvTask + "|" + extract + "|id,account|amount", {csvTask, extract}},
+            {"Running Totals", "fields:amount", {csvTask}},
+            {"Summarize", "account|amount|id|1", {csvTask}},
+            {"Export to Excel", (dir / "quarter.xlsx").string() + "|id, amount|datetime||1|1|||1|0", {csvTask}},
+            {"Append", csvTask + "," + extract + "|", {csvTask, extract}},
+            {"Define Field", "double_amount|amount * 2", {csvTask}},
+            {"Duplicates", "account|amount|DR|[]", {csvTask}},
+            {"Do SCRIPT", "Made", {csvTask}},
+            {"Sample", "Monetary Unit Sample|amount|3|9", {csvTask}},
+            {"Comments", "The quarter's rows", {csvTask}},
+            {"Set Variable", "vLimit|100", {csvTask}},
+            {"Count", "", {csvTask}},
+            {"Total", "amount", {csvTask}},
+            {"Statistics", "amount", {csvTask}},
+            {"Sequence", "id|TRUE|5", {csvTask}},
+            {"Flatten File", "account", {csvTask}},
+            {"Export to Delimited", (dir / "quarter_out").string() + "|id,account,amount||;|", {csvTask}},
+            {"Crosstab", "account|id|amount:sum", {csvTask}},
+            {"Benford Analysis", "amount", {csvTask}},
+            {"Cleanse Fields",
+             R"({"taskType":"cleanseFields","configurationVersion":2,"removeNullRows":true,"removeNullColumns":false,)"
+             R"("fields":[]})",
+             {csvTask}},
+            {"Python", "print('quarter')", {}},
+            {"Visualization",
+             R"({"version":1,"visualizationId":"viz-quarter","visualizationName":"Amount by account","config":)"
+             R"({"chartType":"bar","categoryField":"account","valueField":"amount","aggregation":"sum"}})",
+             {csvTask}},
+            {"Unpivot", "id|account|Field|Value|1|1", {csvTask}},
+            {"Unique", "account|all", {csvTask}},
+            {"Text to Columns", "account|_|comma|3||", {csvTask}},
+            {"Find and Replace", findReplace, {csvTask, parquetTask}},
+        };
+        FlowModel& flow = app->flow();
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            const Kind& kind = kinds[i];
+            SCOPED_TRACE(kind.type);
+            const PaletteEntry* entry = TaskPalette::find(kind.type);
+            ASSERT_NE(entry, nullptr);
+            const std::string id = flow.addTask(
+                *entry, Point{700.0 + 220.0 * static_cast<double>(i % 4), 100.0 + 150.0 * static_cast<double>(i / 4)});
+            for (const std::string& input : kind.inputs) ASSERT_TRUE(flow.connectTasks(input, id));
+            flow.editTask(id, [&kind](AnalyticsTask& task) { task.inputData = kind.inputData; });
+        }
+    }
+
     // Reopened from the start screen's recents with `flowName` open; then copied for the batch run
     // before the window runs it; both runs compared table for table.
     void runBothRoadsAndCompare(const std::string& flowName, const QString& shotName) {
@@ -191,14 +258,31 @@ protected:
         QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
         QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 30000);
-        for (const AnalyticsTask& task : flow.tasks()) EXPECT_EQ(task.status, TaskStatus::completed) << task.name;
+        std::set<std::string> variableTables;  // of the Count, Total and Statistics tasks, by task name
+        for (const AnalyticsTask& task : flow.tasks()) {
+            EXPECT_EQ(task.status, TaskStatus::completed) << task.name;
+            if (task.type == "Count" || task.type == "Total" || task.type == "Statistics") variableTables.insert(task.name);
+        }
         shot(shotName);
         ASSERT_TRUE(closeProject());
         std::string output;
         EXPECT_EQ(runBatch(copy, flowName, &output), 0) << output;
         const auto window = tableDigests(path);
-        const auto batch = tableDigests(copy);
+        auto batch = tableDigests(copy);
+        // The window drops the plain Task tables of its session when the project closes: the
+        // variable tables of Count, Total and Statistics. A batch run leaves them in the file (a
+        // script run after it may read them). Every other table is the same on both roads.
+        std::set<std::string> leftByBatch;
+        for (auto it = batch.begin(); it != batch.end();) {
+            if (!window.count(it->first) && variableTables.count(it->first)) {
+                leftByBatch.insert(it->first);
+                it = batch.erase(it);
+            } else {
+                ++it;
+            }
+        }
         EXPECT_EQ(window, batch);
+        EXPECT_EQ(leftByBatch, variableTables);
         ASSERT_TRUE(reopenFromRecents(flowName));
     }
 
@@ -207,15 +291,23 @@ protected:
 };
 
 // A reopened flow writes the tables its wizards were told to write, in the window as in a batch
-// run of the stored flow; the user's own table named after the file keeps its rows.
+// run of the stored flow, and every other kind of task computes alike on both roads; the user's
+// own table named after the file keeps its rows.
 TEST_F(StoredFlowRoadsJourney, AFlowSetUpInTheWizardsRunsAlikeInTheWindowAndInBatchAfterAReopen) {
     app.reset();
     db.closeProject();
     sql("CREATE TABLE mth_copy AS SELECT 'mine' AS note FROM range(2)");
+    sql("INSERT INTO qxj_meta.sql_scripts (script_id, name, engine, body, created_at, updated_at, is_favorite) VALUES "
+        "('s_made', 'Made', 'duckdb', 'CREATE OR REPLACE TABLE script_made AS SELECT count(*) AS n, sum(amount) AS "
+        "total FROM cp_task;', now(), now(), false)");
     startApp();
     QTRY_VERIFY(row(SidebarItemKind::table, "mth_copy") >= 0);
     const auto [csvTask, parquetTask] = buildQuarterFlow();
     ASSERT_FALSE(csvTask.empty());
+    // Every kind the window offers is in the flow, so each road runs each of them.
+    ASSERT_NO_FATAL_FAILURE(addEveryOtherKind(csvTask, parquetTask, app->flow().tasks()[2].id));
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(app->window().pageState().isSaved());
 
     // Closed and reopened: every wizard choice is what the stored flow holds.
     ASSERT_TRUE(closeProject());

@@ -2047,5 +2047,110 @@ TEST_F(X11Journey, RenamingAFlowToAnotherFlowsNameSaysWhatItMeansForBatchRuns) {
     }
 }
 
+// Save Flow As under a name another flow has says what that means for batch runs and the
+// scheduler: "Choose Another Name" goes back to the name, "Save Anyway" stores a second flow of
+// that name. Flows that share a name still open and run in the window, and the flow saved first
+// keeps what it stored.
+TEST_F(X11Journey, SaveFlowAsUnderATakenNameSaysWhatItMeansAndLetsTheUserChoose) {
+    const std::vector<std::string> chain = reviewChain({"amount > 100"});
+    ASSERT_EQ(chain.size(), 3u);
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(app->window().pageState().isSaved());
+    const std::string firstId = app->window().pageState().currentFlowId().value_or("");
+    const auto storedFirst = [&] {
+        const DbRows rows = read("SELECT name, flow_json FROM qxj_meta.flows WHERE flow_id = '" + firstId + "'");
+        return rows.empty() ? std::string() : dbValueText(rows.front().value(0)) + " " + dbValueText(rows.front().value(1));
+    };
+    const std::string first = storedFirst();
+    ASSERT_NE(first.find("amount > 100"), std::string::npos);
+
+    // File > Save Flow As..., clicked; the name dialog's field.
+    const auto saveAsFromTheMenu = [&]() -> QLineEdit* {
+        auto* bar = app->window().findChild<QMenuBar*>(QStringLiteral("menuBar"));
+        if (!bar) return nullptr;
+        QPointer<QMenu> file;
+        for (auto* menu : bar->findChildren<QMenu*>(QStringLiteral("menu_file")))
+            if (bar->actions().contains(menu->menuAction())) file = menu;
+        if (!file || !clickAt(bar, bar->mapToGlobal(bar->actionGeometry(file->menuAction()).center()))) return nullptr;
+        if (!QTest::qWaitFor([file] { return file && file->isVisible(); }, kPatienceMs)) return nullptr;
+        QAction* entry = app->window().actions().action(ShellCommand::saveFlowAs);
+        if (!file->actions().contains(entry)) return nullptr;
+        if (!clickAt(file, file->mapToGlobal(file->actionGeometry(entry).center()))) return nullptr;
+        return waitFor<QLineEdit>(QStringLiteral("nameField"));
+    };
+    const auto typeName = [&](QLineEdit* field, const QString& name) {
+        QTRY_VERIFY(field->hasFocus());
+        input.keyWithControl("a");
+        input.type(name);
+        QTRY_COMPARE(field->text(), name);
+        input.key("Return");
+    };
+    const QString takenText = QStringLiteral(
+        "Another flow of this project is already named \"Review\". Batch runs and the scheduler find a flow by its "
+        "name and refuse a name two flows share, so neither flow could be run there by its name (a batch run could "
+        "still name one by its id, --flow-id). Choose another name, or save a second flow under this one.");
+    const auto takenQuestion = [&]() -> QDialog* {
+        auto* dialog = waitFor<QDialog>(QStringLiteral("flowNameTakenDialog"));
+        if (!dialog) return nullptr;
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("confirmText"))->text(), takenText);
+        return dialog;
+    };
+
+    // The name the dialog offers is the open flow's own: said, and nothing is stored.
+    QLineEdit* field = saveAsFromTheMenu();
+    ASSERT_NE(field, nullptr) << "File > Save Flow As... opened no name dialog";
+    EXPECT_EQ(field->text(), QStringLiteral("Review"));
+    input.key("Return");
+    QDialog* question = takenQuestion();
+    ASSERT_NE(question, nullptr) << "a taken name was saved without a word";
+    shot(QStringLiteral("save_as_name_taken"));
+    EXPECT_EQ(read("SELECT 1 FROM qxj_meta.flows").size(), 1u);
+    auto* back = question->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(), QStringLiteral("Choose Another Name"));
+    ASSERT_TRUE(click(back));
+    // Back at the name, which keeps what was typed; another name saves at once.
+    field = waitFor<QLineEdit>(QStringLiteral("nameField"));
+    ASSERT_NE(field, nullptr) << "\"Choose Another Name\" did not go back to the name";
+    EXPECT_EQ(field->text(), QStringLiteral("Review"));
+    typeName(field, QStringLiteral("Review copy"));
+    QTRY_COMPARE(app->window().pageState().currentFlowName(), std::optional<std::string>("Review copy"));
+    EXPECT_EQ(app->window().findChild<QDialog*>(QStringLiteral("flowNameTakenDialog")), nullptr);
+    QTRY_VERIFY(row(SidebarItemKind::flow, "Review copy") >= 0);
+
+    // Kept on purpose: a second flow named "Review", which the window opens and runs by its id.
+    field = saveAsFromTheMenu();
+    ASSERT_NE(field, nullptr);
+    typeName(field, QStringLiteral("Review"));
+    question = takenQuestion();
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(click(question->findChild<QPushButton*>(QStringLiteral("confirmButton"))));
+    QTRY_COMPARE(app->window().pageState().currentFlowName(), std::optional<std::string>("Review"));
+    const std::string secondId = app->window().pageState().currentFlowId().value_or("");
+    EXPECT_NE(secondId, firstId);
+    QTRY_COMPARE(read("SELECT flow_id FROM qxj_meta.flows WHERE name = 'Review'").size(), 2u);
+    shot(QStringLiteral("save_as_second_review"));
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    ASSERT_TRUE(runFlowFromTheToolbar(finished, 1));
+    for (const std::string& id : chain) QTRY_COMPARE(app->flow().task(id)->status, TaskStatus::completed);
+    EXPECT_TRUE(tableExists(tableOf(chain.back())));
+
+    // The first "Review", opened from its tile, loads and runs; its stored flow is as it was.
+    const auto& items = list(SidebarItemKind::flow)->tileModel()->items();
+    int firstRow = -1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].id == firstId) firstRow = static_cast<int>(i);
+    ASSERT_GE(firstRow, 0);
+    QSignalSpy loaded(&app->page().files(), &FlowFileController::flowLoaded);
+    auto* tiles = list(SidebarItemKind::flow);
+    ASSERT_TRUE(doubleClickAt(tiles->viewport(), tiles->viewport()->mapToGlobal(tiles->tileRect(firstRow).center())));
+    QTRY_VERIFY(loaded.count() >= 1);
+    QTRY_COMPARE(app->window().pageState().currentFlowId(), std::optional<std::string>(firstId));
+    ASSERT_TRUE(runFlowFromTheToolbar(finished, 2));
+    for (const AnalyticsTask& task : app->flow().tasks()) QTRY_COMPARE(app->flow().task(task.id)->status, TaskStatus::completed);
+    EXPECT_EQ(storedFirst(), first);
+    shot(QStringLiteral("save_as_first_review_ran"));
+}
+
 }  // namespace
 }  // namespace fernhollow::ui
