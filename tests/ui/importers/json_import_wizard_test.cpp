@@ -112,8 +112,8 @@ TEST(JsonImportWizard, TaskModeShowsTheMissingFileThenReappliesTheSavedPath) {
 
     JsonImportWizardSaveResult result;
     QObject::connect(&screen, &JsonImportScreen::saved, [&](const JsonImportWizardSaveResult& r) { result = r; });
-    QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
-    ASSERT_FALSE(result.configJson.empty());
+    QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);  // saved once every record is read
+    QTRY_VERIFY_WITH_TIMEOUT(!result.configJson.empty(), 10000);
     const auto config = JsonImportConfig::fromJsonString(result.configJson);
     EXPECT_EQ(config.filePath, replacement);
     EXPECT_EQ(config.tableName, "Orders");
