@@ -225,6 +225,8 @@ void JsonImportScreen::runPrimary() {
 // The types were proposed from the first records; every record is read against them before the
 // table is made or the task saved, and what they would lose or round is asked about then.
 void JsonImportScreen::checkRecordsThenCarryOut(const JsonImportConfig& config) {
+    // A file that did not load leaves the last one's text: there is nothing of this one to read.
+    if (fileMissing_ || !errorText_.isEmpty()) return carryOut(config);
     checkJsonRecordsThen(rawText_, config, settings_, "file", [this, config] { carryOut(config); });
 }
 

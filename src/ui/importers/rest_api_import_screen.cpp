@@ -346,7 +346,7 @@ void RestApiImportScreen::runPrimary() {
 // read against them before the table is made or the task saved. Without a reply (a task opened
 // and saved unfetched) there is nothing to read.
 void RestApiImportScreen::checkRecordsThenCarryOut(const RestApiImportConfig& config) {
-    if (config_text::isBlank(rawText_)) return carryOut(config);
+    if (config_text::isBlank(rawText_) || !parseError_.isEmpty()) return carryOut(config);
     checkJsonRecordsThen(rawText_, restApiConfigToJsonColumnConfig(config), settings_, "reply",
                          [this, config] { carryOut(config); });
 }
