@@ -566,6 +566,9 @@ TEST_F(JsonImport, EveryRecordIsCheckedAgainstTheTypesBeforeTheImport) {
          ImportColumnKind::date,
          "v, row 120: \"13/02/2024\" would be lost (2 values). Keeps every value: the date format DD/MM/YYYY.",
          ImportColumnKind::date, "dmy"},
+        {"a day-first date-time no offered layout reads", "\"01/05/2024 10:00:00\"", {{150, "\"13/01/2024 09:15:00\""}},
+         ImportColumnKind::dateTime, "v, row 150: \"13/01/2024 09:15:00\" would be lost. Keeps every value: String.",
+         ImportColumnKind::stringType, "text"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
