@@ -498,9 +498,14 @@ std::optional<std::string> parseTextToIsoDateTime(std::string_view raw, TextDate
                 R"(^(\d{1,2})/(\d{1,2})/(\d{2,4})\s+(\d{1,2}):(\d{2})(?::(\d{2}))?(?:\.(\d+))?)");
             const auto m = us.search(text);
             if (!m) return std::nullopt;
-            fields = carryFields(pivotYear(toNumber(m->group(3))), toNumber(m->group(1)), toNumber(m->group(2)),
-                                 toNumber(m->group(4)), toNumber(m->group(5)), toNumber(m->group(6)),
-                                 fractionMicros(m->group(7)), 0);
+            // As the ISO reader: a month 13 or 25 o'clock is no date-time, never one carried on
+            // (13/01/2024 is not 1 January 2025).
+            const long long year = pivotYear(toNumber(m->group(3)));
+            const int month = static_cast<int>(toNumber(m->group(1)));
+            const int day = static_cast<int>(toNumber(m->group(2)));
+            const long long hour = toNumber(m->group(4)), minute = toNumber(m->group(5)), second = toNumber(m->group(6));
+            if (!isValidYmd(year, month, day) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+            fields = carryFields(year, month, day, hour, minute, second, fractionMicros(m->group(7)), 0);
             break;
         }
         case TextDateTimeFormat::euDmyDateTimeMinutes:

@@ -69,10 +69,7 @@ QWidget* ExcelImportScreen::buildLeftPane() {
         refresh();
     }, note);
     layout->addWidget(options_);
-    wholeSheet_ = new QLabel;
-    wholeSheet_->setObjectName("excelWholeSheet");
-    wholeSheet_->setWordWrap(true);
-    wholeSheet_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    wholeSheet_ = importWholeSheetLabel("excelWholeSheet");
     layout->addWidget(wholeSheet_);
     rawRows_ = new ImportRawRowsCard("No rows in this sheet.", "excelRawData");
     layout->addWidget(rawRows_, 1);
@@ -247,12 +244,7 @@ void ExcelImportScreen::showWholeSheetNotes() {
     } else if (!checkError_.empty()) {
         text = q("The whole sheet could not be read: " + checkError_);
     } else if (selectedSheet_) {
-        if (model_.profile) {
-            const XlsxSheetProfile& profile = *model_.profile;
-            text = q("Whole sheet checked: " + std::to_string(profile.lastRow) + " rows, " + std::to_string(profile.width) +
-                     " columns.");
-        }
-        for (const std::string& note : model_.wholeSheetNotes()) text += (text.isEmpty() ? "" : "\n") + q(note);
+        text = wholeSheetNotesText(model_);
     }
     wholeSheet_->setText(text);
     wholeSheet_->setVisible(!text.isEmpty());

@@ -109,6 +109,8 @@ QWidget* GoogleSheetsImportScreen::buildLeftPane() {
         refresh();
     });
     layout->addWidget(options_);
+    wholeSheet_ = importWholeSheetLabel("gsheetsWholeSheet");
+    layout->addWidget(wholeSheet_);
     rawRows_ = new ImportRawRowsCard("Load a Google Sheet to preview rows.", "gsheetsRawData");
     layout->addWidget(rawRows_, 1);
 
@@ -150,6 +152,7 @@ void GoogleSheetsImportScreen::loadLink() {
     loading_ = true;
     workbook_.reset();
     selectedSheet_.reset();
+    profiles_.clear();
     const int generation = ++loadGeneration_;
     refresh();
     runInBackground<GoogleSheetsWorkbookData>(
@@ -191,7 +194,7 @@ void GoogleSheetsImportScreen::chooseSheet(const std::string& sheet) {
         this,
         [id, gid, sheet]() -> Outcome {
             try {
-                return {GoogleSheetsLoader::loadSheetRows(id, gid, sheet, GoogleSheetsLoader::kPreviewRows), ""};
+                return {GoogleSheetsLoader::loadSheetRows(id, gid, sheet), ""};
             } catch (const std::exception& error) {
                 return {{}, std::string("Exception: ") + error.what()};
             }
@@ -209,6 +212,11 @@ void GoogleSheetsImportScreen::chooseSheet(const std::string& sheet) {
 }
 
 void GoogleSheetsImportScreen::sheetRowsLoaded(const std::string& sheet, GoogleSheetRows rows) {
+    // The wizard shows the first rows; those below them are tallied, so that a type is proposed
+    // only when it keeps every value of the tab, and the notes name what a chosen one loses.
+    const auto preview = static_cast<std::size_t>(GoogleSheetsLoader::kPreviewRows);
+    profiles_.erase(sheet);
+    if (rows.size() > preview) profiles_[sheet] = XlsxSheetProfile::ofRows(rows, preview);
     workbook_->sheetRows[sheet] = std::move(rows);
     loading_ = false;
     selectedSheet_ = sheet;
@@ -242,8 +250,14 @@ void GoogleSheetsImportScreen::syncColumns() {
     model_.rows.clear();
     if (hasWorkbook() && selectedSheet_) {
         const auto found = workbook_->sheetRows.find(*selectedSheet_);
-        if (found != workbook_->sheetRows.end()) model_.rows = found->second;
+        if (found != workbook_->sheetRows.end()) {
+            const auto shown = std::min(found->second.size(), static_cast<std::size_t>(GoogleSheetsLoader::kPreviewRows));
+            model_.rows.assign(found->second.begin(), found->second.begin() + static_cast<std::ptrdiff_t>(shown));
+        }
     }
+    const auto checked = selectedSheet_ ? profiles_.find(*selectedSheet_) : profiles_.end();
+    model_.profile = checked != profiles_.end() ? std::optional(checked->second) : std::nullopt;
+    if (model_.profile) widenSheetRows(model_.rows, model_.profile->width);
     model_.syncColumnTypes();
 }
 
@@ -294,6 +308,8 @@ void GoogleSheetsImportScreen::refresh() {
     showImportSheetChoice(sheets_, hasWorkbook() ? workbook_->sheetNames() : std::vector<std::string>{}, selectedSheet_);
     options_->showModel();
     rawRows_->showRows(model_.rows, model_.ignoreFirstRows());
+    wholeSheet_->setText(selectedSheet_ ? wholeSheetNotesText(model_) : QString());
+    wholeSheet_->setVisible(!wholeSheet_->text().isEmpty());
     columns_->showSheetColumns(model_, 124);
     const bool canSubmit = !importing_ && tryBuildConfig().has_value();
     setPrimaryState(canSubmit && !loading_, importing_);

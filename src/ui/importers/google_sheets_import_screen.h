@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +87,8 @@ private:
     std::optional<GoogleSheetsWorkbookData> workbook_;
     std::optional<std::string> selectedSheet_;
     std::optional<GoogleSheetsImportConfig> pendingConfig_;
+    // Per tab longer than the preview, its rows below the preview tallied (the export is read whole).
+    std::map<std::string, XlsxSheetProfile> profiles_;
     bool loading_ = false;
     int loadGeneration_ = 0;
 
@@ -94,6 +97,7 @@ private:
     QComboBox* sheets_;
     QLabel* linkHint_;
     ImportSheetOptionsCard* options_;
+    QLabel* wholeSheet_;
     ImportRawRowsCard* rawRows_;
     ImportColumnsPane* columns_;
     QLineEdit* tableName_;

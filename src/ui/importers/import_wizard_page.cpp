@@ -11,7 +11,10 @@
 #include <QVBoxLayout>
 
 #include "core/importers/direct_import.h"
+#include "core/importers/json/json_duckdb_importer.h"
+#include "core/importers/json/json_import_column_settings.h"
 #include "ui/importers/import_wizard_parts.h"
+#include "ui/worker/background_task.h"
 #include "ui/worker/database_worker.h"
 #include "ui/shell/theme.h"
 
@@ -235,6 +238,65 @@ void ImportWizardPage::askAboutConversionLosses(const QString& summary) {
 void ImportWizardPage::askBeforeConversionLosses(const QString& summary, std::function<void()> proceed) {
     askConversionQuestion(summary, "Some of the file's values will not be in the table.", "Import anyway",
                           std::move(proceed));
+}
+
+void ImportWizardPage::askAboutColumnContradictions(const std::vector<CsvColumnContradiction>& contradictions,
+                                                    const QString& source, std::function<void()> apply,
+                                                    std::function<void()> anyway) {
+    QStringList sentences;
+    for (const auto& contradiction : contradictions) sentences << QString::fromStdString(csvContradictionSentence(contradiction));
+    const bool task = frame_.taskMode;
+    auto* box = new QMessageBox(QMessageBox::Warning, "The " + source + " contradicts some column types",
+                                "The whole " + source + " was read against the column types before " +
+                                    (task ? "saving the task, and these columns would lose values. Nothing was saved."
+                                          : "making the table, and these columns would lose values. Nothing was imported."),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(frame_.prefix + "Contradictions");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(sentences.join("\n"));
+    QPushButton* take =
+        box->addButton(task ? "Use these choices and save" : "Use these choices and import", QMessageBox::AcceptRole);
+    take->setObjectName(frame_.prefix + "ContradictionsApply");
+    QPushButton* goOn = box->addButton(task ? "Save anyway" : "Import anyway", QMessageBox::DestructiveRole);
+    goOn->setObjectName(frame_.prefix + "ContradictionsAnyway");
+    box->addButton("Go back", QMessageBox::RejectRole)->setObjectName(frame_.prefix + "ContradictionsBack");
+    box->setDefaultButton(take);
+    connect(box, &QMessageBox::buttonClicked, this,
+            [take, goOn, apply = std::move(apply), anyway = std::move(anyway)](QAbstractButton* button) {
+                if (button == take) apply();
+                if (button == goOn) anyway();
+            });
+    box->open();
+}
+
+void ImportWizardPage::checkJsonRecordsThen(const std::string& text, const JsonImportConfig& columns,
+                                            JsonImportColumnSettings& settings, const QString& source,
+                                            std::function<void()> carryOut) {
+    importing_ = true;
+    refresh();
+    auto held = std::make_shared<const std::string>(text);
+    runInBackground<std::vector<CsvColumnContradiction>>(
+        this,
+        [columns, held] {
+            try {
+                return JsonDuckDbImporter::checkTextAgainstColumns(columns, *held);
+            } catch (const std::exception&) {
+                return std::vector<CsvColumnContradiction>{};  // the import says what is wrong
+            }
+        },
+        [this, &settings, source, carryOut = std::move(carryOut)](std::vector<CsvColumnContradiction> contradictions) {
+            importing_ = false;
+            refresh();
+            if (contradictions.empty()) return carryOut();
+            askAboutColumnContradictions(
+                contradictions, source,
+                [this, &settings, contradictions] {
+                    for (const auto& contradiction : contradictions) settings.applyColumnFix(contradiction);
+                    refresh();
+                    runPrimary();
+                },
+                carryOut);
+        });
 }
 
 void ImportWizardPage::askConversionQuestion(const QString& summary, const QString& lead, const QString& keepLabel,

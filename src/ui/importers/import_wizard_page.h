@@ -4,8 +4,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QDialog>
+#include <QStringList>
+
+#include "core/importers/csv/csv_whole_file_check.h"
 
 #include "ui/importers/import_local_file_missing_panel.h"
 
@@ -16,6 +20,8 @@ class QToolButton;
 
 namespace fernhollow {
 class DuckDbManager;
+class JsonImportColumnSettings;
+struct JsonImportConfig;
 }
 
 namespace fernhollow::ui {
@@ -66,6 +72,19 @@ protected:
     // Before an import another program writes: the user goes back to change the types, or
     // `proceed` imports as the types stand.
     void askBeforeConversionLosses(const QString& summary, std::function<void()> proceed);
+
+    // The whole `source` ("file", "reply") was read against the column types before anything was
+    // made, and these columns would lose values: the user takes the choices that keep every value
+    // (`apply`), goes on as the types stand (`anyway`) or goes back. Object names:
+    // <prefix>Contradictions, ...Apply, ...Anyway, ...Back.
+    void askAboutColumnContradictions(const std::vector<CsvColumnContradiction>& contradictions, const QString& source,
+                                      std::function<void()> apply, std::function<void()> anyway);
+
+    // Every record of the JSON `text` (a file, a reply) read against `columns` on a pool thread,
+    // the primary button busy meanwhile: nothing lost runs `carryOut`; otherwise the user is
+    // asked, and the choices that keep every value go into `settings` before runPrimary again.
+    void checkJsonRecordsThen(const std::string& text, const JsonImportConfig& columns,
+                              JsonImportColumnSettings& settings, const QString& source, std::function<void()> carryOut);
 
     struct DirectImport {
         DatabaseWorker* worker;

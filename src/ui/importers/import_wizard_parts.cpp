@@ -696,3 +696,25 @@ void ImportSplitPanes::place() {
 }
 
 }  // namespace fernhollow::ui
+
+namespace fernhollow::ui {
+
+QLabel* importWholeSheetLabel(const char* objectName) {
+    auto* label = new QLabel;
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QString wholeSheetNotesText(const ExcelImportColumnModel& model) {
+    QString text;
+    if (model.profile) {
+        text = QString::fromStdString("Whole sheet checked: " + std::to_string(model.profile->lastRow) + " rows, " +
+                                      std::to_string(model.profile->width) + " columns.");
+    }
+    for (const std::string& note : model.wholeSheetNotes()) text += (text.isEmpty() ? "" : "\n") + QString::fromStdString(note);
+    return text;
+}
+
+}  // namespace fernhollow::ui

@@ -280,6 +280,12 @@ private:
     bool renamable_ = false;
 };
 
+// The line under a sheet's options that says what the whole sheet holds against the types.
+QLabel* importWholeSheetLabel(const char* objectName);
+// "Whole sheet checked: <rows> rows, <columns> columns." once the rows below the preview are
+// tallied, then each column's note (ExcelImportColumnModel::wholeSheetNotes), a line each.
+QString wholeSheetNotesText(const ExcelImportColumnModel& model);
+
 // The card "Records path": the lists of records a JSON document offers, the shown one chosen;
 // choosing another calls `chosen` with its path. Hidden while the document offers none.
 class ImportRecordsPathCard : public QFrame {

@@ -209,7 +209,7 @@ bool JsonImportScreen::canSubmit() const {
 }
 
 void JsonImportScreen::runPrimary() {
-    if (importing_) return;
+    if (importing_ || loading_) return;
     const auto config = settings_.tryBuildConfig(path_, recordsPath_, tableName_->text().toStdString());
     if (!config) {
         showImportWizardNotice(this, "Choose a JSON file with tabular data and set a table name.");
@@ -219,12 +219,24 @@ void JsonImportScreen::runPrimary() {
         showImportWizardNotice(this, "All columns are set to Ignore. Select at least one column to import.");
         return;
     }
+    checkRecordsThenCarryOut(*config);
+}
+
+// The types were proposed from the first records; every record is read against them before the
+// table is made or the task saved, and what they would lose or round is asked about then.
+void JsonImportScreen::checkRecordsThenCarryOut(const JsonImportConfig& config) {
+    // A file that did not load leaves the last one's text: there is nothing of this one to read.
+    if (fileMissing_ || !errorText_.isEmpty()) return carryOut(config);
+    checkJsonRecordsThen(rawText_, config, settings_, "file", [this, config] { carryOut(config); });
+}
+
+void JsonImportScreen::carryOut(const JsonImportConfig& config) {
     if (inputs_.mode == JsonImportScreenMode::visualFlowTaskOnly) {
-        emit saved({config->toJsonString(), config->tableName, JsonImportColumnSettings::aclFieldsForConfig(*config)});
+        emit saved({config.toJsonString(), config.tableName, JsonImportColumnSettings::aclFieldsForConfig(config)});
         accept();
         return;
     }
-    const JsonImportConfig importConfig = *config;
+    const JsonImportConfig importConfig = config;
     auto check = std::make_shared<ConversionCheck>();
     startDirectImport(
         worker_, inputs_.projectPath, importConfig.tableName,

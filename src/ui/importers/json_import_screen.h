@@ -68,6 +68,8 @@ private:
     void applyParse(const std::vector<std::string>& preferredPath);
     void refresh() override;
     bool canSubmit() const;
+    void checkRecordsThenCarryOut(const JsonImportConfig& config);
+    void carryOut(const JsonImportConfig& config);
 
     JsonImportScreenInputs inputs_;
     DatabaseWorker* worker_;

@@ -329,7 +329,7 @@ void RestApiImportScreen::refresh() {
 // ---- the primary action
 
 void RestApiImportScreen::runPrimary() {
-    if (importing_) return;
+    if (importing_ || fetching_) return;
     const auto config = tryBuildConfig();
     if (!config) {
         showImportWizardNotice(this, "Fetch preview data, map columns, and set a table name.");
@@ -339,10 +339,23 @@ void RestApiImportScreen::runPrimary() {
         showImportWizardNotice(this, "All columns are set to Ignore. Select at least one column to import.");
         return;
     }
+    checkRecordsThenCarryOut(*config);
+}
+
+// The types were proposed from the reply's first records: every record of the reply at hand is
+// read against them before the table is made or the task saved. Without a reply (a task opened
+// and saved unfetched) there is nothing to read.
+void RestApiImportScreen::checkRecordsThenCarryOut(const RestApiImportConfig& config) {
+    if (config_text::isBlank(rawText_) || !parseError_.isEmpty()) return carryOut(config);
+    checkJsonRecordsThen(rawText_, restApiConfigToJsonColumnConfig(config), settings_, "reply",
+                         [this, config] { carryOut(config); });
+}
+
+void RestApiImportScreen::carryOut(const RestApiImportConfig& config) {
     if (inputs_.mode == RestApiImportScreenMode::visualFlowTaskOnly) {
         // The user saves this address with these secrets: the task's runs may send them there.
         worker_.post(
-            [config = *config, projectPath = inputs_.projectPath](DuckDbManager& db) {
+            [config, projectPath = inputs_.projectPath](DuckDbManager& db) {
                 std::unique_lock<std::recursive_mutex> held;
                 if (!config_text::isBlank(projectPath)) held = db.holdProject(projectPath);
                 if (!db.isOpen()) return;
@@ -350,12 +363,12 @@ void RestApiImportScreen::runPrimary() {
                 RestApiClient(SecretHostPolicy::saveOnUse).checkCredentialDestination(db, config, config_text::trim(url));
             },
             this, {}, [](const DatabaseError&) {});  // a run names what is missing itself
-        emit saved({config->toJsonString(), config->tableName,
-                    JsonImportColumnSettings::aclFieldsForConfig(restApiConfigToJsonColumnConfig(*config))});
+        emit saved({config.toJsonString(), config.tableName,
+                    JsonImportColumnSettings::aclFieldsForConfig(restApiConfigToJsonColumnConfig(config))});
         accept();
         return;
     }
-    const RestApiImportConfig importConfig = *config;
+    const RestApiImportConfig importConfig = config;
     auto check = std::make_shared<ConversionCheck>();
     startDirectImport(
         &worker_, inputs_.projectPath, importConfig.tableName,

@@ -81,6 +81,8 @@ private:
     void secretsChanged();
     void refresh() override;
     bool canSubmit() const;
+    void checkRecordsThenCarryOut(const RestApiImportConfig& config);
+    void carryOut(const RestApiImportConfig& config);
 
     RestApiImportScreenInputs inputs_;
     DatabaseWorker& worker_;

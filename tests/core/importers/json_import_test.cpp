@@ -519,5 +519,111 @@ TEST_F(JsonImport, ManyBatchesKeepTheirOrderValuesAndLosses) {
     }
 }
 
+// Python's json module's reading of "v" in every record under "data" that is an object, as the
+// table prints it: a number as its exact decimal without trailing zeros, a day-first date as
+// ISO, anything else as its text.
+std::string pythonJsonValues(const std::string& path, const std::string& kind) {
+    return testing::pythonOutput(
+        "import json, sys, decimal, datetime\n"
+        "def shown(v):\n"
+        "    if v is None: return 'NULL'\n"
+        "    if sys.argv[2] == 'number':\n"
+        "        t = format(decimal.Decimal(str(v)), 'f')\n"
+        "        return t.rstrip('0').rstrip('.') if '.' in t else t\n"
+        "    if sys.argv[2] == 'dmy': return datetime.datetime.strptime(v, '%d/%m/%Y').date().isoformat()\n"
+        "    return str(v)\n"
+        "for r in json.load(open(sys.argv[1]), parse_float=decimal.Decimal)['data']:\n"
+        "    if isinstance(r, dict): print(shown(r.get('v')))\n",
+        {path, kind});
+}
+
+// The types are proposed from the wizard's first 100 records; what a later record holds that
+// they would lose, round or cut is named before anything is made, with the choice that keeps
+// every value, and that choice then imports every value as Python reads it.
+TEST_F(JsonImport, EveryRecordIsCheckedAgainstTheTypesBeforeTheImport) {
+    struct Case {
+        const char* what;
+        std::string usual;                             // the JSON text of v in most records
+        std::vector<std::pair<int, std::string>> odd;  // row (1-based) and JSON text of v there
+        ImportColumnKind proposed;
+        std::string said;
+        ImportColumnKind kept;
+        const char* python;
+    };
+    const std::vector<Case> cases = {
+        {"more decimals past the preview", "1.25", {{130, "3.14159"}, {150, "0.001"}}, ImportColumnKind::numeric,
+         "v, row 130: \"3.14159\" would be rounded (2 values). Keeps every value: 5 decimals.", ImportColumnKind::numeric,
+         "number"},
+        {"a word among numbers", "7", {{125, "\"n/a\""}}, ImportColumnKind::numeric,
+         "v, row 125: \"n/a\" would be lost. Keeps every value: String.", ImportColumnKind::stringType, "text"},
+        {"a code with a leading zero", "\"42\"", {{110, "\"0042\""}}, ImportColumnKind::numeric,
+         "v, row 110: \"0042\" would be cut of its leading zero. Keeps every value: String.", ImportColumnKind::stringType,
+         "text"},
+        {"more decimals than a number column keeps", "0.5", {{140, "0.1234567890123456789"}}, ImportColumnKind::numeric,
+         "v, row 140: \"0.1234567890123456789\" would be rounded. Keeps every value: String.", ImportColumnKind::stringType,
+         "text"},
+        {"a day past 12 in dates read month first", "\"01/02/2024\"", {{120, "\"13/02/2024\""}, {121, "\"31/12/2023\""}},
+         ImportColumnKind::date,
+         "v, row 120: \"13/02/2024\" would be lost (2 values). Keeps every value: the date format DD/MM/YYYY.",
+         ImportColumnKind::date, "dmy"},
+        {"a day-first date-time no offered layout reads", "\"01/05/2024 10:00:00\"", {{150, "\"13/01/2024 09:15:00\""}},
+         ImportColumnKind::dateTime, "v, row 150: \"13/01/2024 09:15:00\" would be lost. Keeps every value: String.",
+         ImportColumnKind::stringType, "text"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // A bare value among the records fills no row of two columns: the rows are counted
+        // without it, as the conversion report counts them.
+        std::string records = "5";
+        std::vector<std::vector<std::string>> preview;
+        for (int i = 0; i < 160; ++i) {
+            std::string value = k.usual;
+            for (const auto& [at, odd] : k.odd) {
+                if (at == i + 1) value = odd;
+            }
+            records += ", {\"id\": " + std::to_string(i + 1) + ", \"v\": " + value + "}";
+            const auto parsed = nlohmann::ordered_json::parse(value);
+            if (preview.size() < 100) preview.push_back({std::to_string(i + 1), JsonTabularParser::jsonValueToCellString(&parsed)});
+        }
+        const std::string path = (dir_ / "w.json").string();
+        const std::string text = "{\"data\": [" + records + "]}";
+        writeFile(path, text);
+        JsonImportColumnSettings settings;
+        settings.setPreview({"id", "v"}, preview);
+        ASSERT_EQ(settings.columnType(1), k.proposed);
+        const auto proposed = settings.tryBuildConfig(path, {"data"}, "w");
+        ASSERT_TRUE(proposed);
+        const auto found = JsonDuckDbImporter::checkTextAgainstColumns(*proposed, text);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(csvContradictionSentence(found[0]), k.said);
+
+        settings.applyColumnFix(found[0]);
+        EXPECT_EQ(settings.columnType(1), k.kept);
+        const auto kept = settings.tryBuildConfig(path, {"data"}, "w");
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(JsonDuckDbImporter::checkTextAgainstColumns(*kept, text).empty());
+        ConversionCheck check;
+        EXPECT_EQ(JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *kept, "json_import", true, std::nullopt, &check), 160);
+        EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
+        const std::string column = k.kept == ImportColumnKind::numeric
+                                       ? "rtrim(rtrim(CAST(v AS VARCHAR), '0'), '.')"
+                                       : "CAST(v AS VARCHAR)";
+        EXPECT_EQ(rows("SELECT " + column + " FROM w ORDER BY rowid"), pythonJsonValues(path, k.python));
+
+        // Imported as proposed, the import counts what the check named (a code's cut zero is a
+        // number's reading, named before the import only).
+        check = {};
+        JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *proposed, "json_import", true, std::nullopt, &check);
+        EXPECT_EQ(check.total(), found[0].leadingZero ? 0 : found[0].lost) << conversionCheckSummary(check);
+    }
+
+    // Types that keep every record's value say nothing; nor does a text that is no JSON, which
+    // the import itself reports.
+    JsonImportConfig plain = config("o.json");
+    const std::string text = R"({"data": [{"id": 1, "amount": "1,234.5", "booked": "2024-01-15"}, {"id": 2}]})";
+    EXPECT_TRUE(JsonDuckDbImporter::checkTextAgainstColumns(plain, text).empty());
+    EXPECT_TRUE(JsonDuckDbImporter::checkTextAgainstColumns(plain, "{\"data\": [").empty());
+}
+
 }  // namespace
 }  // namespace fernhollow

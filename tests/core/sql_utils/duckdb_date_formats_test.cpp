@@ -82,7 +82,10 @@ TEST(TextDateFormats, ParseTextToIsoDateTime) {
         {"1/5/2024 7:08", DT::usMdyDateTime, "2024-01-05 07:08:00"},
         {"1/5/2024 7:08:09.5", DT::usMdyDateTime, "2024-01-05 07:08:09.500"},
         {"1/5/2024 7:08:09.0004", DT::usMdyDateTimeMs, "2024-01-05 07:08:09.000"},
-        {"1/5/24 25:00", DT::usMdyDateTime, "2024-01-06 01:00:00"},
+        {"1/5/24 25:00", DT::usMdyDateTime, std::nullopt},  // out of range: none, never carried on
+        {"13/01/2024 09:15:00", DT::usMdyDateTime, std::nullopt},
+        {"2/30/2024 09:15", DT::usMdyDateTime, std::nullopt},
+        {"2/29/2024 23:59:59", DT::usMdyDateTime, "2024-02-29 23:59:59"},
         {"2024-01-05 07:08:09", DT::isoDateTimeT, "2024-01-05 07:08:09"},
         {"2024-01-05T07:08:09Z", DT::isoDateTimeT, "2024-01-05 07:08:09"},
         {"2024-01-05T07:08:09+02:00", DT::isoDateTimeT, "2024-01-05 05:08:09"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <tuple>
 
 #include <QCheckBox>
@@ -46,6 +47,21 @@ protected:
                       "text/csv");
     }
     void waitLoaded(GoogleSheetsImportScreen* screen) { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000); }
+    // A direct wizard on `project` with the link to tab 77 loaded; its import's result goes to `result`.
+    std::unique_ptr<GoogleSheetsImportScreen> loadedTab(WizardProject& project, GoogleSheetsImportResult& result) {
+        GoogleSheetsImportScreenInputs inputs;
+        inputs.projectPath = project.path();
+        auto screen = std::make_unique<GoogleSheetsImportScreen>(inputs, project.worker.get());
+        QObject::connect(screen.get(), &GoogleSheetsImportScreen::imported,
+                         [&result](const GoogleSheetsImportResult& r) { result = r; });
+        screen->resize(1180, 760);
+        screen->show();
+        QTest::keyClicks(child<QLineEdit>(screen.get(), "gsheetsLink"),
+                         QString::fromStdString(server.url("/spreadsheets/d/B24/edit#gid=77")));
+        QTest::mouseClick(child<QToolButton>(screen.get(), "gsheetsLoad"), Qt::LeftButton);
+        waitLoaded(screen.get());
+        return screen;
+    }
 
     fernhollow::testing::LoopbackServer server;
 };
@@ -337,6 +353,41 @@ TEST_F(GoogleSheetsWizard, TaskModeRestoresTheSavedTabAndColumnsAndSavesWithoutA
     ASSERT_EQ(result.outputFields.size(), 3u);
     EXPECT_EQ(result.outputFields[0].type, "Ignore");
     EXPECT_EQ(result.outputFields[2].type, "Date");
+}
+
+// Sixty rows whose amounts past the 50 the wizard shows hold a cent more and a word: the tab is
+// read whole, so the proposal keeps every value and the note names what Numeric would lose,
+// before the import; Numeric then keeps the cent.
+TEST_F(GoogleSheetsWizard, RowsPastThePreviewDecideTheProposalAndAreNamedBeforeTheImport) {
+    std::string csv = "Id,Amount\n";
+    std::string kept;
+    for (int i = 1; i <= 60; ++i) {
+        const std::string amount = i == 54 ? "7.55" : i == 57 ? "pending" : std::to_string(i) + ".5";
+        csv += std::to_string(i) + "," + amount + "\n";
+        kept += i == 57 ? "NULL\n" : (i == 54 ? std::string("7.55") : std::to_string(i) + ".50") + "\n";
+    }
+    server.answer("/spreadsheets/d/B24/export", 200, csv, "text/csv");
+    WizardProject project;
+    GoogleSheetsImportResult result;
+    const auto opened = loadedTab(project, result);
+    GoogleSheetsImportScreen& screen = *opened;
+    EXPECT_EQ(child<QTableView>(&screen, "gsheetsRawData")->model()->rowCount(), 50);  // the rows shown
+    auto* preview = child<ImportPreviewTable>(&screen, "importPreviewTable");
+    EXPECT_EQ(preview->typePicker(1)->currentText(), "String");
+    auto* note = child<QLabel>(&screen, "gsheetsWholeSheet");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "Whole sheet checked: 61 rows, 2 columns.\n"
+                            "Amount: 1 value below row 50 is not Numeric (row 58 \"pending\"); String keeps every value");
+    choose(preview->typePicker(1), 1);  // Numeric all the same
+    EXPECT_EQ(preview->cellText(0, 1), "1.50");  // the decimals the whole tab holds (7.55)
+    EXPECT_EQ(note->text(), "Whole sheet checked: 61 rows, 2 columns.\n"
+                            "Amount: 1 value below row 50 will be empty as Numeric (row 58 \"pending\")");
+    shoot(&screen, "gsheets_whole_sheet");
+    retype(child<QLineEdit>(&screen, "gsheetsTableName"), "long");
+    QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "long", 10000);
+    EXPECT_EQ(result.rowCount, 60);
+    EXPECT_EQ(project.rows("SELECT CAST(Amount AS VARCHAR) FROM long ORDER BY Id"), kept);
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
 #include "core/importers/json_import_config.h"
+#include "core/importers/python_reading.h"
 #include "import_wizard_test_support.h"
 #include "ui/importers/import_local_file_missing_panel.h"
 #include "ui/importers/import_preview_table.h"
@@ -112,8 +116,8 @@ TEST(JsonImportWizard, TaskModeShowsTheMissingFileThenReappliesTheSavedPath) {
 
     JsonImportWizardSaveResult result;
     QObject::connect(&screen, &JsonImportScreen::saved, [&](const JsonImportWizardSaveResult& r) { result = r; });
-    QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
-    ASSERT_FALSE(result.configJson.empty());
+    QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);  // saved once every record is read
+    QTRY_VERIFY_WITH_TIMEOUT(!result.configJson.empty(), 10000);
     const auto config = JsonImportConfig::fromJsonString(result.configJson);
     EXPECT_EQ(config.filePath, replacement);
     EXPECT_EQ(config.tableName, "Orders");
@@ -134,6 +138,145 @@ TEST(JsonImportWizard, ShowsWhatTheParserRefuses) {
     EXPECT_TRUE(child<QLabel>(&screen, "jsonError")->isVisible());
     EXPECT_FALSE(screen.primaryButton()->isEnabled());
     shoot(&screen, "json_invalid");
+}
+
+// The question a wizard asks before it makes anything, once it is shown.
+QMessageBox* shownQuestion(QWidget* screen, const char* name) {
+    QMessageBox* box = nullptr;
+    const bool shown =
+        QTest::qWaitFor([&] { return (box = screen->findChild<QMessageBox*>(name)) != nullptr && box->isVisible(); }, 10000);
+    return shown ? box : nullptr;
+}
+
+// Python's json module's reading of `key` in every record at `path` (keys from the root), as a
+// decimal column prints it without trailing zeros, a line each; a null or missing value NULL.
+std::string pythonNumbers(const std::string& file, const std::vector<std::string>& path, const std::string& key) {
+    std::vector<std::string> args = {file, key};
+    args.insert(args.end(), path.begin(), path.end());
+    return fernhollow::testing::pythonOutput(
+        "import json, sys, decimal\n"
+        "node = json.load(open(sys.argv[1]), parse_float=decimal.Decimal)\n"
+        "for step in sys.argv[3:]: node = node[step]\n"
+        "for r in node:\n"
+        "    for part in sys.argv[2].split('.'): r = r.get(part) if isinstance(r, dict) else None\n"
+        "    t = 'NULL' if r is None else format(decimal.Decimal(str(r)), 'f')\n"
+        "    print(t.rstrip('0').rstrip('.') if '.' in t else t)\n",
+        args);
+}
+
+std::string tableNumbers(const WizardProject& project, const std::string& table, const std::string& column) {
+    return project.rows("SELECT coalesce(rtrim(rtrim(CAST(\"" + column + "\" AS VARCHAR), '0'), '.'), 'NULL') FROM \"" +
+                        table + "\" ORDER BY rowid");
+}
+
+// Amounts of two decimals in the first 100 records, more in two later ones: Import (and a task's
+// Save) names them before anything is made; each answer does what it says.
+TEST(JsonImportWizard, LaterRecordsTheTypesWouldRoundAreNamedBeforeTheImport) {
+    struct Case {
+        const char* answer;
+        bool task;
+        const char* table;   // what the project then holds ("" for nothing)
+        const char* column;  // its amount column, "" for none
+    };
+    const Case cases[] = {
+        {"jsonContradictionsBack", false, "", ""},
+        {"jsonContradictionsAnyway", false, "amounts", "amount DECIMAL(18,2)"},
+        {"jsonContradictionsApply", false, "amounts", "amount DECIMAL(18,4)"},
+        {"jsonContradictionsApply", true, "", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.answer) + (k.task ? " (task)" : ""));
+        WizardProject project;
+        std::string records;
+        for (int row = 1; row <= 130; ++row) {
+            const std::string amount = row == 120 ? "2.125" : row == 128 ? "0.0625" : std::to_string(row) + ".25";
+            records += std::string(records.empty() ? "" : ",\n") + "{\"id\": " + std::to_string(row) + ", \"amount\": " + amount + "}";
+        }
+        const std::string file = (project.dir / "amounts.json").string();
+        writeFile(file, "{\"rows\": [" + records + "]}");
+        JsonImportScreenInputs inputs;
+        inputs.projectPath = project.path();
+        if (k.task) inputs.mode = JsonImportScreenMode::visualFlowTaskOnly;
+        JsonImportScreen screen(inputs, project.worker.get());
+        std::optional<JsonImportResult> imported;
+        std::optional<JsonImportWizardSaveResult> saved;
+        QObject::connect(&screen, &JsonImportScreen::imported, [&](const JsonImportResult& r) { imported = r; });
+        QObject::connect(&screen, &JsonImportScreen::saved, [&](const JsonImportWizardSaveResult& r) { saved = r; });
+        screen.resize(1100, 700);
+        screen.show();
+        screen.loadPath(file);
+        waitLoaded(&screen);
+        auto* preview = child<ImportPreviewTable>(&screen, "importPreviewTable");
+        ASSERT_EQ(preview->typePicker(1)->currentText(), "Numeric");
+        ASSERT_EQ(screen.settings().resolvedDecimals(1), 2);
+
+        QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
+        QMessageBox* box = shownQuestion(&screen, "jsonContradictions");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->informativeText().toStdString(),
+                  "amount, row 120: \"2.125\" would be rounded (2 values). Keeps every value: 4 decimals.");
+        EXPECT_TRUE(box->text().contains(k.task ? "Nothing was saved." : "Nothing was imported.")) << box->text().toStdString();
+        EXPECT_EQ(project.rows("SELECT count(*) FROM information_schema.tables WHERE table_name = 'amounts'"), "0\n");
+        if (!k.task && std::string(k.answer) == "jsonContradictionsBack") shoot(box, "json_contradictions");
+        QTest::mouseClick(child<QPushButton>(box, k.answer), Qt::LeftButton);
+
+        if (k.task) {
+            QTRY_VERIFY_WITH_TIMEOUT(saved.has_value(), 10000);
+            const auto config = JsonImportConfig::fromJsonString(saved->configJson);
+            EXPECT_EQ(config.columnDecimals, (std::vector<int>{0, 4}));
+            continue;
+        }
+        if (std::string(k.table).empty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(!screen.findChild<QMessageBox*>("jsonContradictions"), 10000);
+            EXPECT_TRUE(screen.isVisible());
+            EXPECT_EQ(screen.settings().resolvedDecimals(1), 2);  // the choices stand
+            EXPECT_EQ(project.rows("SELECT count(*) FROM information_schema.tables WHERE table_name = 'amounts'"), "0\n");
+            continue;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(imported.has_value(), 10000);
+        EXPECT_EQ(imported->rowCount, 130);
+        EXPECT_EQ(project.columns("amounts"), std::string("id DECIMAL(18,0)\n") + k.column + "\n");
+        if (std::string(k.answer) == "jsonContradictionsAnyway") {
+            // The same two values, counted again once the table is there.
+            QMessageBox* after = shownQuestion(&screen, "jsonConversionCheck");
+            ASSERT_NE(after, nullptr);
+            EXPECT_TRUE(after->informativeText().contains("amount: 2 were rounded")) << after->informativeText().toStdString();
+            QTest::mouseClick(child<QPushButton>(after, "jsonConversionKeep"), Qt::LeftButton);
+        } else {
+            EXPECT_EQ(tableNumbers(project, "amounts", "amount"), pythonNumbers(file, {"rows"}, "amount"));
+        }
+    }
+}
+
+// The USGS feed of the shared corpus: dmin values past the preview hold a seventh decimal.
+TEST(JsonImportWizard, CorpusEarthquakesKeepEveryDmin) {
+    const char* folder = std::getenv("FERNHOLLOW_CORPUS_DIR");
+    const std::filesystem::path file = std::filesystem::path(folder && *folder ? folder : "/work/shared/corpus") / "json" /
+                                       "vega_usgs_earthquakes_geojson_features.json";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "No corpus file " << file.string();
+    WizardProject project;
+    JsonImportScreenInputs inputs;
+    inputs.projectPath = project.path();
+    JsonImportScreen screen(inputs, project.worker.get());
+    std::optional<JsonImportResult> imported;
+    QObject::connect(&screen, &JsonImportScreen::imported, [&](const JsonImportResult& r) { imported = r; });
+    screen.resize(1100, 700);
+    screen.show();
+    screen.loadPath(file.string());
+    waitLoaded(&screen);
+    ASSERT_EQ(screen.recordsPath(), (std::vector<std::string>{"features"}));
+    QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
+    QMessageBox* box = shownQuestion(&screen, "jsonContradictions");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->informativeText().toStdString(),
+              "properties_dmin, row 512: \"0.0006674\" would be rounded (2 values). Keeps every value: 7 decimals.");
+    QTest::mouseClick(child<QPushButton>(box, "jsonContradictionsApply"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(imported.has_value(), 30000);
+    EXPECT_EQ(imported->rowCount, 1707);
+    EXPECT_EQ(tableNumbers(project, imported->tableName, "properties_dmin"),
+              pythonNumbers(file.string(), {"features"}, "properties.dmin"));
+    EXPECT_EQ(tableNumbers(project, imported->tableName, "properties_mag"),
+              pythonNumbers(file.string(), {"features"}, "properties.mag"));
 }
 
 }  // namespace

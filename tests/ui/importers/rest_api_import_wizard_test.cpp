@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -187,6 +188,44 @@ TEST_F(RestApiWizard, TaskModeRestoresTheSavedRequestAndSavesWithoutFetching) {
     EXPECT_EQ(result.tableName, "Ledger rows");
     ASSERT_EQ(result.outputFields.size(), 2u);
     EXPECT_EQ(result.outputFields[1].type, "Ignore");
+}
+
+// Amounts of one decimal in the 50 records the preview shows, two in a later one: the reply at
+// hand is read whole before the table is made, and the choice that keeps every value imports it.
+TEST_F(RestApiWizard, ALaterRecordTheTypesWouldRoundIsNamedBeforeTheImport) {
+    std::string items;
+    std::string expected;
+    for (int id = 1; id <= 60; ++id) {
+        const std::string total = id == 55 ? "7.25" : std::to_string(id) + ".5";
+        items += std::string(items.empty() ? "" : ",") + "{\"id\":" + std::to_string(id) + ",\"total\":" + total + "}";
+        expected += std::to_string(id) + "|" + (id == 55 ? "7.25" : std::to_string(id) + ".50") + "\n";
+    }
+    server.answer("/v1/many", 200, "{\"items\":[" + items + "]}");
+    RestApiImportScreenInputs inputs;
+    inputs.projectPath = project.path();
+    RestApiImportScreen screen(inputs, *project.worker);
+    std::optional<RestApiImportResult> imported;
+    QObject::connect(&screen, &RestApiImportScreen::imported, [&](const RestApiImportResult& r) { imported = r; });
+    screen.resize(1180, 760);
+    screen.show();
+    QTest::keyClicks(child<QLineEdit>(&screen, "restUrl"), QString::fromStdString(server.url("/v1/many")));
+    QSignalSpy fetched(&screen, &RestApiImportScreen::fetchFinished);
+    QTest::mouseClick(child<QPushButton>(&screen, "restFetch"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(fetched.count() == 1, 10000);
+    ASSERT_EQ(screen.settings().resolvedDecimals(1), 1);
+    retype(child<QLineEdit>(&screen, "restTableName"), "totals");
+
+    QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = screen.findChild<QMessageBox*>("restContradictions")) && box->isVisible(), 10000);
+    EXPECT_TRUE(box->text().startsWith("The whole reply was read against the column types")) << box->text().toStdString();
+    EXPECT_EQ(box->informativeText().toStdString(),
+              "total, row 55: \"7.25\" would be rounded. Keeps every value: 2 decimals.");
+    EXPECT_EQ(project.rows("SELECT count(*) FROM information_schema.tables WHERE table_name = 'totals'"), "0\n");
+    QTest::mouseClick(child<QPushButton>(box, "restContradictionsApply"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(imported.has_value(), 10000);
+    EXPECT_EQ(imported->rowCount, 60);
+    EXPECT_EQ(project.rows("SELECT * FROM totals ORDER BY id"), expected);
 }
 
 }  // namespace

@@ -151,6 +151,21 @@ XlsxSheetProfile XlsxSheetProfile::read(const std::string& path, const std::stri
     return profile;
 }
 
+XlsxSheetProfile XlsxSheetProfile::ofRows(const RawSheetRows& rows, std::size_t previewRows) {
+    XlsxSheetProfile profile;
+    profile.previewLastRow = static_cast<int64_t>(std::min(previewRows, rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<std::string>& row = rows[r];
+        profile.width = std::max(profile.width, static_cast<int>(row.size()));
+        const auto sheetRow = static_cast<int64_t>(r) + 1;
+        if (std::any_of(row.begin(), row.end(), [](const std::string& cell) { return !config_text::isBlank(cell); }))
+            profile.lastRow = sheetRow;
+        if (r < previewRows) continue;
+        for (std::size_t c = 0; c < row.size(); ++c) profile.count(static_cast<int>(c), sheetRow, row[c]);
+    }
+    return profile;
+}
+
 bool numberTextIsReshaped(std::string_view text) {
     std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
     const auto digit = [&text](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };

@@ -58,6 +58,10 @@ struct XlsxSheetProfile {
     // sheet cannot be read.
     static XlsxSheetProfile read(const std::string& path, const std::string& sheetName, int previewRowElements);
 
+    // The same pass over rows already read as texts (a sheet's CSV export), grid row i being sheet
+    // row i + 1: the first `previewRows` are the preview's.
+    static XlsxSheetProfile ofRows(const RawSheetRows& rows, std::size_t previewRows);
+
     // Adds one cell below the preview to column `column`'s tally.
     void count(int column, int64_t sheetRow, std::string_view text);
     const XlsxColumnProfile* column(std::size_t i) const { return i < columns.size() ? &columns[i] : nullptr; }

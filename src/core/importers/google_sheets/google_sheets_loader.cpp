@@ -274,7 +274,7 @@ GoogleSheetsWorkbookData GoogleSheetsLoader::loadFromUrl(const std::string& link
         data.tabs = metadata.tabs;
         const std::string title = chosen->title;
         const std::string gid = data.gidForSheet(title).value_or("");
-        GoogleSheetRows rows = loadSheetRows(ref->spreadsheetId, gid, title, kPreviewRows);
+        GoogleSheetRows rows = loadSheetRows(ref->spreadsheetId, gid, title);  // whole: the wizard checks every row
         data.spreadsheetTitle = metadata.title;
         data.sheetRows[title] = std::move(rows);
     } catch (const std::exception& error) {

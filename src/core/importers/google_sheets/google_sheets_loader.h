@@ -23,7 +23,7 @@ struct GoogleSheetsWorkbookData {
     std::string spreadsheetId;
     std::optional<std::string> spreadsheetTitle;
     std::vector<GoogleSheetTab> tabs;
-    std::map<std::string, GoogleSheetRows> sheetRows;  // by tab title
+    std::map<std::string, GoogleSheetRows> sheetRows;  // by tab title, every row
     std::optional<std::string> error;
 
     std::vector<std::string> sheetNames() const;
@@ -41,7 +41,7 @@ public:
 // credential of any kind is sent. Requests run one after another on the calling thread.
 class GoogleSheetsLoader {
 public:
-    static constexpr int kPreviewRows = 50;
+    static constexpr int kPreviewRows = 50;  // the rows the wizard shows
 
     // Never throws: problems go into `error`.
     static GoogleSheetsWorkbookData loadFromUrl(const std::string& link);

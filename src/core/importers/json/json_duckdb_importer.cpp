@@ -14,6 +14,9 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/duckdb/table_metadata_registry.h"
+#include "core/importers/excel/xlsx_sheet_profile.h"
+#include "core/importers/import_cell_values.h"
+#include "core/importers/import_column_choices.h"
 #include "core/importers/import_column_names.h"
 #include "core/importers/import_row_block_typer.h"
 #include "core/importers/import_table_writer.h"
@@ -21,6 +24,7 @@
 #include "core/importers/json/json_record_read_ahead.h"
 #include "core/importers/json/json_tabular_parser.h"
 #include "core/qxj/import_json_qxj_command.h"
+#include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_generators/csv_source_shape.h"
 #include "core/utils/config_text.h"
 #include "core/utils/console_log.h"
@@ -83,6 +87,8 @@ public:
     const std::vector<ImportColumn>& columns() const { return columns_; }
 
     std::size_t width() const { return columns_.size(); }
+    // The configuration's column (0-based) that imported column k is.
+    std::size_t position(std::size_t k) const { return positions_[k]; }
 
     // False for a single value where several columns are configured: it fills no row.
     bool read(const Json& record) {
@@ -364,7 +370,130 @@ int64_t importDecodedDocument(DuckDbManager& manager, const JsonImportConfig& co
                                                  conversionCheck);
 }
 
+// What one typed column's cells would lose across the records, and what its numbers need kept.
+struct JsonColumnLossTally {
+    int64_t lost = 0;        // cells lost, rounded or cut of a leading zero
+    int64_t unreadable = 0;  // cells that do not read as the type (NULL in the table)
+    int64_t reshaped = 0;    // numbers written as codes ("007") or with a trailing point
+    int64_t row = 0;         // the first such cell's row, 0 for none
+    std::string text;
+    long long decimals = 0;
+    long long integerDigits = 0;
+};
+
+bool jsonColumnIsTyped(const ImportColumn& column) {
+    return column.typeKey == "numeric" || column.typeKey == "date" || column.typeKey == "datetime";
+}
+
+// Calls onRow(row, cells) for every record that fills a row, numbered from 1 as the writer
+// numbers them.
+template <class OnRow>
+void forEachJsonRecordRow(RecordCells& cells, const Json& records, OnRow onRow) {
+    int64_t row = 0;
+    for (const Json& record : records) {
+        if (cells.read(record)) onRow(++row, cells.cells());
+    }
+}
+
+// The storage id of the first offered layout of `kind` that reads every cell of imported column
+// k, else none.
+std::optional<std::string> jsonLayoutKeepingEveryValue(const JsonImportConfig& config, const Json& records,
+                                                       std::size_t k) {
+    RecordCells cells(config);
+    const bool date = cells.columns()[k].typeKey == "date";
+    std::vector<std::string> ids;
+    if (date) {
+        for (const TextDateFormat& format : TextDateFormat::values()) ids.push_back(format.storageId());
+    } else {
+        for (const TextDateTimeFormat& format : offeredDateTimeFormats()) ids.push_back(format.storageId());
+    }
+    std::vector<bool> reads(ids.size(), true);
+    forEachJsonRecordRow(cells, records, [&](int64_t, const std::vector<std::string_view>& row) {
+        const std::string_view cell = row[k];
+        if (config_text::isBlank(cell)) return;
+        for (std::size_t f = 0; f < ids.size(); ++f) {
+            if (reads[f]) reads[f] = date ? dateCellValue(cell, ids[f]).has_value() : timestampCellValue(cell, ids[f]).has_value();
+        }
+    });
+    for (std::size_t f = 0; f < ids.size(); ++f) {
+        if (reads[f]) return ids[f];
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::vector<CsvColumnContradiction> JsonDuckDbImporter::checkRecordsAgainstColumns(const JsonImportConfig& config,
+                                                                                   const Json& records) {
+    if (!records.is_array()) return {};
+    RecordCells cells(config);
+    const std::vector<ImportColumn>& columns = cells.columns();
+    const std::size_t width = cells.width();
+    const ImportCellTyper typer(columns);
+    std::vector<ImportTypedCell> typed(width);
+    std::vector<JsonColumnLossTally> tallies(width);
+    forEachJsonRecordRow(cells, records, [&](int64_t row, const std::vector<std::string_view>& texts) {
+        typer.type(texts.data(), width, typed.data());
+        for (std::size_t k = 0; k < width; ++k) {
+            const std::string_view cell = texts[k];
+            if (!jsonColumnIsTyped(columns[k]) || config_text::isBlank(cell)) continue;
+            JsonColumnLossTally& tally = tallies[k];
+            bool loses = !typed[k].valid || typed[k].rounded;
+            if (!typed[k].valid) ++tally.unreadable;
+            if (typed[k].valid && columns[k].typeKey == "numeric") {
+                if (numberTextIsReshaped(config_text::trim(cell))) {
+                    ++tally.reshaped;
+                    loses = true;
+                }
+                if (const auto digits = numberTextDigits(cell)) {
+                    tally.decimals = std::max(tally.decimals, digits->decimals);
+                    tally.integerDigits = std::max(tally.integerDigits, digits->integerDigits);
+                }
+            }
+            if (!loses) continue;
+            if (tally.lost++ == 0) {
+                tally.row = row;
+                tally.text = std::string(cell);
+            }
+        }
+    });
+    std::vector<CsvColumnContradiction> out;
+    for (std::size_t k = 0; k < width; ++k) {
+        const JsonColumnLossTally& tally = tallies[k];
+        if (tally.lost == 0) continue;
+        CsvColumnContradiction found;
+        found.column = columns[k].name;
+        found.position = static_cast<int>(cells.position(k)) + 1;
+        found.lost = tally.lost;
+        found.row = tally.row;
+        found.text = tally.text;
+        if (columns[k].typeKey == "numeric") {
+            found.leadingZero = tally.reshaped > 0;
+            found.rounded = tally.unreadable == 0 && !found.leadingZero;
+            const bool fits = tally.decimals <= kMostCsvDecimals &&
+                              tally.integerDigits + tally.decimals <= csvDecimalDigits(static_cast<int>(tally.decimals));
+            if (found.rounded && fits) found.fix = {CsvColumnFix::Kind::decimals, static_cast<int>(tally.decimals), {}};
+        } else if (const auto layout = jsonLayoutKeepingEveryValue(config, records, k)) {
+            const bool date = columns[k].typeKey == "date";
+            found.fix = {date ? CsvColumnFix::Kind::dateFormat : CsvColumnFix::Kind::dateTimeFormat, 0, *layout};
+        }
+        out.push_back(std::move(found));
+    }
+    return out;
+}
+
+std::vector<CsvColumnContradiction> JsonDuckDbImporter::checkTextAgainstColumns(const JsonImportConfig& config,
+                                                                                const std::string& text) {
+    Json document;
+    try {
+        document = readJsonDocument(text);
+    } catch (const JsonSyntaxError&) {
+        return {};
+    }
+    const Json* records = JsonTabularParser::resolveNodeAtPath(document, config.recordsPath);
+    if (!records || !records->is_array()) return {};
+    return checkRecordsAgainstColumns(config, *records);
+}
 
 int64_t JsonDuckDbImporter::importJsonArrayToDuckDb(DuckDbManager& manager, const JsonImportConfig& config,
                                                     const Json& records, const std::function<void(int64_t)>& logStep,

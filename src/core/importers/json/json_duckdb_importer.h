@@ -4,10 +4,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/duckdb/import_conversion_check.h"
+#include "core/importers/csv/csv_whole_file_check.h"
 #include "core/importers/json_import_config.h"
 
 namespace fernhollow {
@@ -33,6 +35,19 @@ public:
                                            const std::function<void(int64_t rows)>& logStep,
                                            const std::function<void()>& provenanceStep, bool writeCommandLog,
                                            ConversionCheck* conversionCheck = nullptr);
+
+    // Every record read against the configuration's column types as the table writer types
+    // them, before anything is made: the columns that would lose values, round them or cut a
+    // code's leading zero, with how many, the first (its row counted from 1 as the conversion
+    // report counts rows) and the choice that keeps every value (position: the configuration's
+    // column, 1-based). Touches no database.
+    static std::vector<CsvColumnContradiction> checkRecordsAgainstColumns(const JsonImportConfig& config,
+                                                                          const nlohmann::ordered_json& records);
+    // The same over a document's text as the wizard read it (JSON lines too), the records at
+    // config.recordsPath; none when the text is no JSON or the path leads to no array, which the
+    // import itself then reports.
+    static std::vector<CsvColumnContradiction> checkTextAgainstColumns(const JsonImportConfig& config,
+                                                                       const std::string& text);
 };
 
 }  // namespace fernhollow

@@ -105,6 +105,26 @@ void JsonImportColumnSettings::onDecimalsChanged(std::size_t i, int decimals) {
     lists_.decimals.choose(i, std::clamp(decimals, 0, kMostCsvDecimals));
 }
 
+void JsonImportColumnSettings::applyColumnFix(const CsvColumnContradiction& contradiction) {
+    if (contradiction.position < 1 || static_cast<std::size_t>(contradiction.position) > columnKeys_.size()) return;
+    const auto i = static_cast<std::size_t>(contradiction.position - 1);
+    const CsvColumnFix& fix = contradiction.fix;
+    switch (fix.kind) {
+        case CsvColumnFix::Kind::text:
+            onColumnTypeChanged(i, ColumnType::stringType);
+            break;
+        case CsvColumnFix::Kind::decimals:
+            onDecimalsChanged(i, fix.decimals);
+            break;
+        case CsvColumnFix::Kind::dateFormat:
+            if (const auto format = TextDateFormat::fromStorageId(fix.formatId)) onDateFormatChanged(i, *format);
+            break;
+        case CsvColumnFix::Kind::dateTimeFormat:
+            if (const auto format = TextDateTimeFormat::fromStorageId(fix.formatId)) onDateTimeFormatChanged(i, *format);
+            break;
+    }
+}
+
 std::optional<JsonImportConfig> JsonImportColumnSettings::tryBuildConfig(const std::string& filePath,
                                                                          const std::vector<std::string>& recordsPath,
                                                                          const std::string& tableNameText) const {

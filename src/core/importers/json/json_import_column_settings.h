@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/importers/csv/csv_whole_file_check.h"
 #include "core/importers/import_column_choices.h"
 #include "core/importers/json_import_config.h"
 #include "core/records/acl_field.h"
@@ -42,6 +43,9 @@ public:
     void onDateFormatChanged(std::size_t i, TextDateFormat format);
     void onDateTimeFormatChanged(std::size_t i, TextDateTimeFormat format);
     void onDecimalsChanged(std::size_t i, int decimals);
+    // Takes the choice that keeps every value of the column a whole-records check named (its
+    // position 1-based over the columns); nothing for a position outside them.
+    void applyColumnFix(const CsvColumnContradiction& contradiction);
 
     // None without a file, a table name or columns.
     std::optional<JsonImportConfig> tryBuildConfig(const std::string& filePath, const std::vector<std::string>& recordsPath,
