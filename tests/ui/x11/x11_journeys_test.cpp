@@ -8,6 +8,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QTableWidget>
+#include <QTableView>
+#include <QFontMetrics>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenuBar>
@@ -52,6 +54,7 @@
 #include "core/tour/ftx_controller.h"
 #include "core/sql_executor/sql_run_result.h"
 #include "core/sql_utils/flow_task_table_names.h"
+#include "core/sql_utils/sql_quoting.h"
 #include "support/fake_crontab.h"
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
@@ -66,6 +69,10 @@
 #include "ui/assembly/application_assembly.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
+#include "ui/runs/command_log_command_cell.h"
+#include "ui/runs/command_log_hover_overlay.h"
+#include "ui/runs/command_log_panel.h"
+#include "ui/runs/command_log_table_model.h"
 #include "ui/runs/flow_run_controller.h"
 #include "ui/shell/blank_workspace_view.h"
 #include "ui/shell/main_page_view.h"
@@ -183,6 +190,15 @@ protected:
     }
 
     SidebarTileList* list(SidebarItemKind kind) const { return app->sidebar().view()->list(kind); }
+    // The window at `size` with nothing open, its sidebar scrolled to the Command Log tile.
+    void showLogTileAt(QSize size) {
+        app->window().resize(size);
+        QTRY_COMPARE(app->window().size(), size.expandedTo(app->window().minimumSize()));
+        app->window().pageState().setViewMode(UiViewMode::Blank);
+        auto* logs = list(SidebarItemKind::log);
+        QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0 && logs->isVisible());
+        ASSERT_TRUE(scrolledIntoView(logs));
+    }
     int row(SidebarItemKind kind, const std::string& name) const {
         const auto& items = list(kind)->tileModel()->items();
         for (size_t i = 0; i < items.size(); ++i) {
@@ -1705,12 +1721,8 @@ TEST_F(X11Journey, TheCommandLogTileShowsInAFullSidebarAndAClickOpensTheLog) {
     QTRY_VERIFY(row(SidebarItemKind::flow, "West") >= 0 && row(SidebarItemKind::table, "Zeta") >= 0);
     for (const QSize size : {QSize(1280, 820), QSize(1024, 640)}) {
         SCOPED_TRACE(size.width());
-        app->window().resize(size);
-        QTRY_COMPARE(app->window().size(), size.expandedTo(app->window().minimumSize()));
-        app->window().pageState().setViewMode(UiViewMode::Blank);
+        ASSERT_NO_FATAL_FAILURE(showLogTileAt(size));
         auto* logs = list(SidebarItemKind::log);
-        QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0 && logs->isVisible());
-        ASSERT_TRUE(scrolledIntoView(logs));
         const QPoint at = tileOnScreen(SidebarItemKind::log, "Command Log");
         const QRect window(app->window().mapToGlobal(QPoint(0, 0)), app->window().size());
         EXPECT_TRUE(window.contains(at)) << at.x() << "," << at.y();
@@ -1718,6 +1730,103 @@ TEST_F(X11Journey, TheCommandLogTileShowsInAFullSidebarAndAClickOpensTheLog) {
         ASSERT_TRUE(clickAt(logs->viewport(), at));
         QTRY_COMPARE(app->window().pageState().viewMode(), UiViewMode::ViewLog);
         shot(QStringLiteral("command_log_02_open_%1").arg(size.width()));
+    }
+}
+
+// Multi-line commands in the log read by their own lines, at the window's full size and at its
+// smallest: each shown line starts where one of the command's lines starts and is whole or cut at
+// its end with an ellipsis, a command with more lines than the cell holds says so, the row holds
+// its three lines, and the pointer on a cell that shows less than the whole gets the whole command.
+TEST_F(X11Journey, TheCommandLogShowsMultiLineCommandsByWholeLines) {
+    struct Case {
+        const char* what;
+        std::string command;
+        bool partial;  // the cell shows less than the whole command
+    };
+    const std::string wide = "       concat(vendor_name, ' / ', quarter, ' / ', printf('%.2f', amount), ' / ', id, "
+                             "', row num') AS label";
+    const Case cases[] = {
+        {"one short line", "SELECT 42 AS answer", false},
+        {"a wide second line", "SELECT vendor_name,\n" + wide + "\nFROM Ledger", true},
+        {"five lines", "CREATE TABLE Big AS\nSELECT id,\n       amount\nFROM Ledger\nWHERE amount > 30", true},
+        {"three short lines", "SELECT id\nFROM Ledger\nWHERE id < 3", false},
+    };
+    app.reset();
+    db.closeProject();
+    db.openProject(path);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string id = std::to_string(i + 1);
+        db.execute("INSERT INTO qxj_meta.command_log (log_id, ts_utc, command_text, source, status, duration_ms) VALUES (" +
+                   id + ", TIMESTAMP '2026-03-01 09:00:00' + INTERVAL (" + id + ") MINUTE, " +
+                   duckDbSqlStringLiteral(cases[i].command) + ", 'manual_entry', 'success', 12)");
+    }
+    db.closeProject();
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 640)}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_NO_FATAL_FAILURE(showLogTileAt(size));
+        auto* logs = list(SidebarItemKind::log);
+        ASSERT_TRUE(clickAt(logs->viewport(), tileOnScreen(SidebarItemKind::log, "Command Log")));
+        CommandLogPanel* panel = nullptr;
+        QTRY_VERIFY((panel = waitFor<CommandLogPanel>(QString())) != nullptr &&
+                    panel->model()->rowCount() == static_cast<int>(std::size(cases)));
+        QTableView* table = panel->table();
+        const int column = CommandLogTableModel::command;
+        const int cellWidth = table->columnWidth(column);
+        shot(QStringLiteral("command_log_lines_%1").arg(size.width()));
+        for (int r = 0; r < static_cast<int>(std::size(cases)); ++r) {
+            const Case& c = cases[r];
+            SCOPED_TRACE(c.what);
+            const QModelIndex index = panel->model()->index(r, column);
+            ASSERT_EQ(panel->commandText(r).toStdString(), c.command);
+            const QFontMetrics metrics(index.data(Qt::FontRole).value<QFont>());
+            if (c.command.find(wide) != std::string::npos) {
+                ASSERT_GT(metrics.horizontalAdvance(QString::fromStdString(wide)), cellWidth);
+            }
+            const QStringList own = QString::fromStdString(c.command).split(QLatin1Char('\n'));
+            const CommandCellLines shown = panel->commandCell()->shownLines(index, cellWidth);
+            ASSERT_EQ(shown.lines.size(), std::min<qsizetype>(own.size(), 3));
+            EXPECT_EQ(shown.cut, c.partial);
+            for (int i = 0; i < shown.lines.size(); ++i) {
+                QString line = shown.lines[i];
+                EXPECT_LE(metrics.horizontalAdvance(line), cellWidth) << line.toStdString();
+                const bool moreFollow = own.size() > 3 && i == 2;
+                if (line == own[i]) {
+                    EXPECT_FALSE(moreFollow) << "a third line with more after it says so";
+                    continue;
+                }
+                // Cut only at its end, with the ellipsis: what is left is the start of its own line.
+                ASSERT_TRUE(line.endsWith(QChar(0x2026))) << line.toStdString();
+                line.chop(1);
+                if (line.endsWith(QLatin1Char(' ')) && moreFollow) line.chop(1);
+                EXPECT_TRUE(own[i].startsWith(line)) << line.toStdString() << " | " << own[i].toStdString();
+            }
+            // Three lines fit the row, so none is cut through its height.
+            EXPECT_GE(table->rowHeight(r), 3 * metrics.lineSpacing());
+            // The pointer on the cell: the whole command over it exactly when the cell shows less.
+            const QRect cell = table->visualRect(index);
+            ASSERT_TRUE(table->viewport()->rect().contains(cell.center()));
+            // Straight there: once a panel has shown under the pointer, Qt's own note of what lies
+            // under it can lag, while the moves still reach the table.
+            const QPoint onCell = table->viewport()->mapToGlobal(cell.center());
+            ASSERT_EQ(QApplication::widgetAt(onCell), table->viewport());
+            input.moveTo(onCell);
+            CommandLogHoverOverlay* hover = panel->hoverOverlay();
+            if (c.partial) {
+                QTRY_VERIFY(hover->isShown());
+                EXPECT_EQ(hover->textView()->toPlainText().toStdString(), c.command);
+                shot(QStringLiteral("command_log_lines_%1_hover_%2").arg(size.width()).arg(r));
+            } else {
+                QTest::qWait(CommandLogHoverOverlay::kHideDelayMs * 3);
+                EXPECT_FALSE(hover->isShown());
+            }
+            // Off to the time in one jump, as a quick hand goes, never crossing the panel it left:
+            // the panel goes all the same, and the next cell starts with none.
+            const QPoint away = table->viewport()->mapToGlobal(
+                table->visualRect(panel->model()->index(r, CommandLogTableModel::time)).center());
+            input.moveTo(away);
+            QTRY_VERIFY(!hover->isShown());
+        }
     }
 }
 
