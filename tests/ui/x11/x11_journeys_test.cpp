@@ -27,6 +27,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -74,6 +76,8 @@
 #include "ui/runs/command_log_panel.h"
 #include "ui/runs/command_log_table_model.h"
 #include "ui/runs/flow_run_controller.h"
+#include "ui/scheduler/scheduler_page.h"
+#include "ui/scheduler/scheduler_task_table.h"
 #include "ui/shell/blank_workspace_view.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
@@ -159,7 +163,7 @@ protected:
     }
     void startApp() {
         app = std::make_unique<ApplicationAssembly>(
-            ApplicationAssembly::Inputs{db, path, "/bin/false", std::make_shared<fernhollow::testing::FakeCrontab>()});
+            ApplicationAssembly::Inputs{db, path, "/bin/false", crontab});
         app->window().setGeometry(0, 0, 1280, 820);
         app->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window(), kPatienceMs));
@@ -656,6 +660,7 @@ protected:
     DuckDbManager& db = DuckDbManager::instance();
     fernhollow::testing::XInput input;
     ClickCounter clicks;
+    std::shared_ptr<fernhollow::testing::FakeCrontab> crontab = std::make_shared<fernhollow::testing::FakeCrontab>();
     std::unique_ptr<ApplicationAssembly> app;
 };
 
@@ -1827,6 +1832,88 @@ TEST_F(X11Journey, TheCommandLogShowsMultiLineCommandsByWholeLines) {
             input.moveTo(away);
             QTRY_VERIFY(!hover->isShown());
         }
+    }
+}
+
+// The scheduler opened from the Tools menu at the window's full size and at its smallest: its
+// table fits the page with no sideways scroll, every title whole, and every cell's whole text in
+// its tooltip where the cell has to cut it.
+TEST_F(X11Journey, TheSchedulerTableFitsItsPageWithoutASidewaysScroll) {
+    {
+        QxjSchedulerService service(*crontab);
+        const std::pair<const char*, std::optional<int>> tasks[] = {{"Nightly vendor ledger reconciliation", std::nullopt},
+                                                                    {"Half-hourly payments watch", 30}};
+        for (const auto& [name, every] : tasks) {
+            service.createOrUpdateTask({.taskName = name,
+                                        .executable = "/opt/fernhollow/bin/fernhollow",
+                                        .projectPath = path,
+                                        .itemType = QxjScheduleItemType::script,
+                                        .itemName = "Big amounts",
+                                        .startDate = {2030, 3, 2},
+                                        .daysOfWeek = {},
+                                        .dayOfMonth = std::nullopt,
+                                        .repeatEveryMinutes = every,
+                                        .repeatEveryHours = std::nullopt,
+                                        .repetitionDurationHours = every ? std::optional<int>(4) : std::nullopt});
+        }
+    }
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 640)}) {
+        SCOPED_TRACE(size.width());
+        app->window().resize(size);
+        QTRY_COMPARE(app->window().size(), size.expandedTo(app->window().minimumSize()));
+        auto* bar = app->window().findChild<QMenuBar*>(QStringLiteral("menuBar"));
+        ASSERT_NE(bar, nullptr);
+        QPointer<QMenu> tools;
+        for (auto* menu : bar->findChildren<QMenu*>(QStringLiteral("menu_tools")))
+            if (bar->actions().contains(menu->menuAction())) tools = menu;
+        ASSERT_FALSE(tools.isNull());
+        ASSERT_TRUE(clickAt(bar, bar->mapToGlobal(bar->actionGeometry(tools->menuAction()).center())));
+        QTRY_VERIFY(tools && tools->isVisible());
+        QAction* entry = app->window().actions().action(ShellCommand::scheduler);
+        ASSERT_TRUE(tools->actions().contains(entry));
+        ASSERT_TRUE(clickAt(tools, tools->mapToGlobal(tools->actionGeometry(entry).center())));
+        const QPointer<SchedulerPage> page = waitFor<SchedulerPage>(QStringLiteral("schedulerPage"));
+        ASSERT_FALSE(page.isNull());
+        QTableView* table = page->table();
+        QTRY_VERIFY(table->isVisible() && table->model()->rowCount() == 2);
+        const QRect window(app->window().mapToGlobal(QPoint(0, 0)), app->window().size());
+        EXPECT_TRUE(window.contains(QRect(page->mapToGlobal(QPoint(0, 0)), page->size())));
+        QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+        int width = 0;
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            width += table->columnWidth(column);
+            EXPECT_GE(table->columnWidth(column), table->horizontalHeader()->sectionSizeHint(column)) << column;
+            for (int r = 0; r < table->model()->rowCount(); ++r) {
+                const QModelIndex index = table->model()->index(r, column);
+                EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), index.data(Qt::DisplayRole).toString()) << r << "," << column;
+            }
+        }
+        EXPECT_LE(width, table->viewport()->width());
+        // The run times are never cut: they read whole on their two lines.
+        struct ShownCell : TwoLineCellDelegate {
+            using TwoLineCellDelegate::TwoLineCellDelegate;
+            QString shown(const QModelIndex& index, const QRect& rect, const QWidget* view) const {
+                QStyleOptionViewItem option;
+                option.rect = rect;
+                option.widget = view;
+                option.font = view->font();
+                initStyleOption(&option, index);
+                return option.text.replace(QChar::LineSeparator, QLatin1Char(' '));
+            }
+        };
+        const ShownCell cells;
+        for (const int column : {6, 7}) {
+            for (int r = 0; r < table->model()->rowCount(); ++r) {
+                const QModelIndex index = table->model()->index(r, column);
+                EXPECT_EQ(cells.shown(index, table->visualRect(index), table), index.data().toString()) << r << "," << column;
+            }
+        }
+        shot(QStringLiteral("scheduler_table_%1").arg(size.width()));
+        auto* close = page->findChild<QPushButton*>(QStringLiteral("closeButton"));
+        ASSERT_NE(close, nullptr);
+        ASSERT_TRUE(click(close));
+        QTRY_VERIFY(!page || !page->isVisible());
     }
 }
 
