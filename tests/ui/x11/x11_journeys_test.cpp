@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QScrollArea>
+#include <QStyleOptionComboBox>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -1315,6 +1317,64 @@ TEST_F(X11Journey, ASortEntryIsMovedByItsHandleAndAFieldIsSortedOnOnce) {
     const DbRows stored = read("SELECT flow_json FROM qxj_meta.flows WHERE name = 'Review'");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_NE(dbValueText(stored.front().value(0)).find("amount ASC,vendor_name DESC,id ASC"), std::string::npos);
+}
+
+// The Sort editor's direction boxes show each of their items whole beside its arrow, whether the
+// entry's field has a short name or a long one that leaves the row little room.
+TEST_F(X11Journey, TheSortDirectionBoxesShowTheirItemsWhole) {
+    app.reset();
+    db.closeProject();
+    db.openProject(path);
+    db.execute("CREATE TABLE Invoice_lines AS SELECT 1 AS id, 'x' AS supplier_invoice_reference_of_the_original_document_line_as_received_from_the_vendor_portal");
+    db.closeProject();
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    app->window().resize(1280, 800);
+    ASSERT_NO_FATAL_FAILURE(createFlow(QStringLiteral("Sorted")));
+    const std::string open = app->flow().addTableTask("Invoice_lines", Point{120, 160});
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string sort = app->flow().addTask(*TaskPalette::find("Sort Data"), Point{420, 160});
+    ASSERT_TRUE(app->flow().connectTasks(open, sort));
+    app->flow().editTask(sort, [](AnalyticsTask& task) {
+        task.inputData = "id ASC,supplier_invoice_reference_of_the_original_document_line_as_received_from_the_vendor_portal DESC";
+    });
+    QWidget* editor = openEditor(sort);
+    ASSERT_NE(editor, nullptr);
+    QList<QComboBox*> boxes;
+    QTRY_COMPARE((boxes = editor->findChildren<QComboBox*>(QStringLiteral("sortDirection"))).size(), 2);
+    shot(QStringLiteral("sort_direction_boxes"));
+    auto* scroll = editor->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const QRect shown(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+    for (auto* name : editor->findChildren<QLabel*>(QStringLiteral("sortEntryField"))) {
+        // A name the row cannot hold is cut at its end and whole in the tooltip.
+        const QString whole = name->toolTip().isEmpty() ? name->text() : name->toolTip();
+        EXPECT_TRUE(whole == QLatin1String("id") ||
+                    whole == QLatin1String("supplier_invoice_reference_of_the_original_document_line_as_received_from_the_vendor_portal"))
+            << whole.toStdString();
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width()) << name->text().toStdString();
+    }
+    for (QComboBox* box : boxes) {
+        ASSERT_TRUE(box->isVisible());
+        // The box and the bin beside it lie in the editor's view, not beyond its right edge.
+        EXPECT_TRUE(shown.contains(QRect(box->mapToGlobal(QPoint(0, 0)), box->size())));
+        for (auto* bin : box->parentWidget()->findChildren<QToolButton*>(QStringLiteral("removeSortEntry")))
+            EXPECT_TRUE(shown.contains(QRect(bin->mapToGlobal(QPoint(0, 0)), bin->size())));
+        for (int item = 0; item < box->count(); ++item) {
+            SCOPED_TRACE(box->itemText(item).toStdString());
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = false;
+            option.frame = box->hasFrame();
+            option.currentText = box->itemText(item);
+            option.currentIcon = box->itemIcon(item);
+            option.iconSize = box->iconSize();
+            const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            // The arrow, the gap the style leaves after it, and the letter.
+            const int needed = box->iconSize().width() + 4 + box->fontMetrics().horizontalAdvance(box->itemText(item));
+            EXPECT_GE(field.width(), needed) << "box " << box->width() << " wide";
+        }
+    }
+    ASSERT_TRUE(closeEditorWith(editor, "cancelButton"));
 }
 
 // Ctrl+Z right after "Delete Task" is confirmed with a click takes the delete back without a click
