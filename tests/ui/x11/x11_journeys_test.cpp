@@ -28,8 +28,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QCheckBox>
 #include <QScrollArea>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionButton>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -47,6 +49,7 @@
 #include <optional>
 
 #include "core/duckdb/command_log_journal.h"
+#include "core/exports/visualization_png_job.h"
 #include "core/importers/odbc/odbc_peers.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
@@ -79,6 +82,9 @@
 #include "ui/runs/command_log_table_model.h"
 #include "ui/runs/flow_run_controller.h"
 #include "ui/scheduler/scheduler_page.h"
+#include "ui/visualization/bar_list_view.h"
+#include "ui/visualization/create_visualization_dialog.h"
+#include "ui/visualization/visualization_png_exporter.h"
 #include "ui/scheduler/scheduler_task_table.h"
 #include "ui/shell/blank_workspace_view.h"
 #include "ui/shell/main_page_view.h"
@@ -1893,6 +1899,109 @@ TEST_F(X11Journey, TheCommandLogShowsMultiLineCommandsByWholeLines) {
             QTRY_VERIFY(!hover->isShown());
         }
     }
+}
+
+// A bar chart shows its amounts only once "Show values" is ticked (off by default): ticked with a
+// click, each bar's amount is drawn beside it in the preview, and the PNG saved from the editor is
+// the picture with the amounts, not the one without them.
+TEST_F(X11Journey, ABarChartDrawsItsAmountsOnceShowValuesIsTicked) {
+    auto* add = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Visualizations"));
+    ASSERT_TRUE(click(add));
+    auto* source = waitFor<QComboBox>(QStringLiteral("sourceTableSelector"));
+    ASSERT_NE(source, nullptr);
+    QTRY_VERIFY(source->findText(QStringLiteral("Ledger")) >= 0);
+    ASSERT_NO_FATAL_FAILURE(openListAndChoose(source, source->findText(QStringLiteral("Ledger")), QStringLiteral("bar_values_00_source")));
+    QTRY_VERIFY(source->isEnabled() && source->currentText() == QStringLiteral("Ledger"));
+    QTRY_VERIFY(waitFor<QWidget>(QStringLiteral("fieldsLoading"), 0) == nullptr);
+    auto* editor = waitFor<CreateVisualizationDialog>(QString());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(click(editor->findChild<QWidget*>(QStringLiteral("chartTypeTile_bar"))));
+    QTRY_VERIFY([&] {
+        auto* title = waitFor<QLabel>(QStringLiteral("settingsPanelTitle"), 0);
+        return title && title->text() == QLatin1String("Bar Chart");
+    }());
+    for (const auto& [dropdown, field] : {std::pair{"categoryDropdown", "vendor_name"}, std::pair{"valueDropdown", "amount"}}) {
+        QComboBox* combo = nullptr;
+        QTRY_VERIFY((combo = waitFor<QComboBox>(QLatin1String(dropdown))) != nullptr && combo->findData(QLatin1String(field)) >= 0);
+        if (combo->currentData().toString() != QLatin1String(field)) {
+            ASSERT_NO_FATAL_FAILURE(openListAndChoose(combo, combo->findData(QLatin1String(field)),
+                                                      QStringLiteral("bar_values_01_") + QLatin1String(dropdown)));
+        }
+    }
+    const auto bars = [] {
+        BarListView* shown = waitFor<BarListView>(QStringLiteral("barList"), 0);
+        return shown && shown->content()->width() > 0 && shown->rowLayout(0).bar.width() > 0 ? shown : nullptr;
+    };
+    QTRY_VERIFY(bars() != nullptr);
+    // Off by default: no amounts.
+    auto* showValues = waitFor<QCheckBox>(QStringLiteral("showValue"));
+    ASSERT_NE(showValues, nullptr);
+    EXPECT_FALSE(showValues->isChecked());
+    EXPECT_TRUE(bars()->rowLayout(0).valueText.isEmpty());
+    // On its box, as a person clicks it (the widget reaches further right than its box and words).
+    ASSERT_TRUE(scrolledIntoView(showValues));
+    QStyleOptionButton box;
+    box.initFrom(showValues);
+    const QRect indicator = showValues->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, showValues);
+    ASSERT_TRUE(clickAt(showValues, showValues->mapToGlobal(indicator.center())));
+    QTRY_VERIFY(bars() && !bars()->rowLayout(0).valueText.isEmpty() && editor->state().configForPng().showValue);
+    shot(QStringLiteral("bar_values_02_ticked"));
+    // Each amount, as the ledger's rows add up (vendor Vk: ids k, k+4, ..., k+36 at 10.5 each), is
+    // ink beside its bar, where its box lies. Read from the list's own drawing: the setup guide's
+    // card may lie over the window's corner.
+    BarListView* list = bars();
+    const QImage drawn = list->content()->grab().toImage();
+    const double scale = drawn.devicePixelRatio();
+    const int count = static_cast<int>(editor->state().previewRows().size());
+    ASSERT_EQ(count, 4);  // V0 .. V3
+    const QColor ink = Theme::instance().color(ColorRole::onSurface);
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const BarListView::RowLayout row = list->rowLayout(i);
+        const ChartResultRow& shown = editor->state().previewRows()[static_cast<size_t>(i)];
+        ASSERT_EQ(shown.category.size(), 2u);
+        const int vendor = shown.category[1] - '0';
+        EXPECT_DOUBLE_EQ(QString(row.valueText).remove(QLatin1Char(',')).toDouble(), 10.5 * (10 * vendor + 180))
+            << row.valueText.toStdString();
+        EXPECT_GE(row.value.left(), row.track.right());
+        const QRect box = row.value.toAlignedRect().intersected(list->content()->rect());
+        int dark = 0;
+        for (int y = static_cast<int>(box.top() * scale); y < static_cast<int>(box.bottom() * scale); ++y)
+            for (int x = static_cast<int>(box.left() * scale); x < static_cast<int>(box.right() * scale); ++x)
+                if (std::abs(qGray(drawn.pixel(x, y)) - qGray(ink.rgb())) < 60) ++dark;
+        EXPECT_GT(dark, 10) << row.valueText.toStdString();
+    }
+
+    // Saved as PNG through the editor's button and the file dialog.
+    const std::string file = (dir / "vendor amounts.png").string();
+    // The message that the project was loaded lies over the editor's buttons until it goes.
+    QTRY_VERIFY(MessageBar::current(&app->window()) == nullptr || !MessageBar::current(&app->window())->isVisible());
+    ASSERT_TRUE(click(editor->findChild<QPushButton*>(QStringLiteral("visualizationSavePng"))));
+    auto* chooser = waitFor<QFileDialog>(QStringLiteral("saveVisualizationPngDialog"));
+    ASSERT_NE(chooser, nullptr);
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTRY_VERIFY(name->hasFocus());
+    input.keyWithControl("a");
+    input.type(QString::fromStdString(file));
+    QTRY_COMPARE(name->text(), QString::fromStdString(file));
+    input.key("Return");
+    QTRY_VERIFY(std::filesystem::exists(file) && !QImage(QString::fromStdString(file)).isNull());
+    const QImage saved(QString::fromStdString(file));
+    saved.save(QStringLiteral(FERNHOLLOW_BINARY_DIR "/screens/x11/bar_values_03_saved_png.png"));
+    // The same chart drawn with and without its amounts: the saved one is the first. The footer's
+    // time of creation differs, so the pictures are compared above it.
+    VisualizationPngJob job{editor->state().configForPng()};
+    job.rows = editor->state().previewRows();
+    job.includeFooter = true;
+    job.sourceTable = "Ledger";
+    const QImage withValues = VisualizationPngExporter::renderImage(job, QDateTime::currentDateTime());
+    job.config.showValue = false;
+    const QImage withoutValues = VisualizationPngExporter::renderImage(job, QDateTime::currentDateTime());
+    ASSERT_EQ(saved.size(), withValues.size());
+    const QRect chart(0, 0, saved.width(), saved.height() * VisualizationPngExporter::kHeight / VisualizationPngExporter::kHeightWithFooter);
+    EXPECT_LT(meanDifference(saved.copy(chart), withValues.copy(chart)), 0.05);
+    EXPECT_GT(meanDifference(saved.copy(chart), withoutValues.copy(chart)), 0.2);
 }
 
 // The scheduler opened from the Tools menu at the window's full size and at its smallest: its
