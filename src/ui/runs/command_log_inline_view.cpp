@@ -86,6 +86,9 @@ CommandLogInlineView::CommandLogInlineView(MainWindow& window, CommandLogCallbac
     QFont hintFont = hint->font();
     hintFont.setPointSize(12);
     hint->setFont(hintFont);
+    // In a narrow window the hint goes over two lines rather than lose its end.
+    hint->setObjectName("commandLogHint");
+    hint->setWordWrap(true);
     header->addWidget(hint);
     header->addSpacing(12);
     count_ = new QLabel(content);

@@ -143,7 +143,8 @@ QVariant CommandLogTableModel::headerData(int section, Qt::Orientation orientati
             case duration:
                 return QString("Duration");
             case command:
-                return QString("SQL Command (Hover to expand)");
+                // On two lines, so a narrow column still shows the whole title.
+                return QString("SQL Command\n(Hover to expand)");
             case status:
                 return QString("Status / Error");
             default:

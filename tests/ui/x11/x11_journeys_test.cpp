@@ -1845,6 +1845,12 @@ TEST_F(X11Journey, TheCommandLogShowsMultiLineCommandsByWholeLines) {
         const int column = CommandLogTableModel::command;
         const int cellWidth = table->columnWidth(column);
         shot(QStringLiteral("command_log_lines_%1").arg(size.width()));
+        // The column's title and the hint above the table read whole.
+        EXPECT_LE(table->horizontalHeader()->sectionSizeHint(column), cellWidth);
+        auto* hint = waitFor<QLabel>(QStringLiteral("commandLogHint"));
+        ASSERT_NE(hint, nullptr);
+        EXPECT_LE(hint->fontMetrics().boundingRect(QRect(0, 0, hint->contentsRect().width(), 1000), Qt::TextWordWrap, hint->text()).height(),
+                  hint->contentsRect().height());
         for (int r = 0; r < static_cast<int>(std::size(cases)); ++r) {
             const Case& c = cases[r];
             SCOPED_TRACE(c.what);
