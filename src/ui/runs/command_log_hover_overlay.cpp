@@ -42,8 +42,7 @@ bool CommandLogHoverOverlay::eventFilter(QObject* watched, QEvent* event) {
             // showed under a pointer that then jumped away without crossing it.
             overPanel_ = false;
             hoverAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        }
-        else if (event->type() == QEvent::Leave) {
+        } else if (event->type() == QEvent::Leave) {
             overCell_ = false;
             scheduleHide();
         }
