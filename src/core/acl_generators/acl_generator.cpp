@@ -106,15 +106,7 @@ std::string AclGenerator::generateAclCode(const TaskModelList& tasks, const std:
     std::optional<PrintReportCodeMap> reportCode = printReportCode;
     if (reportCode && reportCode->empty()) reportCode.reset();
 
-    // The header names the project's file as it is written on disk (Audit.ACL, not Audit.acl).
-    std::string headerName = projectName;
-    {
-        const std::size_t cut = projectPath.find_last_of("/\\");
-        const std::string file = cut == std::string::npos ? projectPath : projectPath.substr(cut + 1);
-        if (file.size() == projectName.size() + 4 && file.compare(0, projectName.size(), projectName) == 0 &&
-            config_text::toLower(file.substr(projectName.size())) == ".acl")
-            headerName = file;
-    }
+    const std::string headerName = aclHeaderProjectName(projectName, projectPath);
     std::string script = generateScriptHeader(headerName, customHeader, flowName, generatedAt);
     const std::vector<const AnalyticsTaskModel*> order = _sortTasksTopologically(flow);
     const UpstreamMap upstream = _createDependencyMap(flow);

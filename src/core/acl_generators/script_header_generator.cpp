@@ -42,4 +42,13 @@ std::string generateScriptHeader(const std::string& projectName, const std::opti
     return text.take();
 }
 
+std::string aclHeaderProjectName(const std::string& projectName, const std::string& projectPath) {
+    const std::size_t cut = projectPath.find_last_of("/\\");
+    const std::string file = cut == std::string::npos ? projectPath : projectPath.substr(cut + 1);
+    if (file.size() == projectName.size() + 4 && file.compare(0, projectName.size(), projectName) == 0 &&
+        config_text::toLower(file.substr(projectName.size())) == ".acl")
+        return file;
+    return projectName;
+}
+
 }  // namespace fernhollow::acl

@@ -34,6 +34,33 @@ QLabel* italicLine(const QString& text, const char* objectName, bool grey) {
     return label;
 }
 
+// An entry's field name on one line: a name too long for the row is cut with an ellipsis and
+// shown whole in the tooltip, so the row's direction box and bin stay in view beside it.
+class SortEntryNameLabel : public QLabel {
+public:
+    explicit SortEntryNameLabel(const QString& name) : full_(name) {
+        setText(name);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override {
+        return {std::min(sizeHint().width(), fontMetrics().averageCharWidth() * 8), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const bool cut = fontMetrics().horizontalAdvance(full_) > contentsRect().width();
+        setText(cut ? fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width()) : full_);
+        setToolTip(cut ? full_ : QString());
+    }
+
+private:
+    QString full_;
+};
+
 // The two directions: the drop-down's items in its order, and the add buttons of each field.
 struct SortDirectionChoice {
     const char* direction;
@@ -241,7 +268,7 @@ void SortFieldsPanel::refresh() {
         handle->setProperty("sortEntry", QVariant::fromValue<qulonglong>(i));
         handle->installEventFilter(this);
         line->addWidget(handle);
-        auto* name = new QLabel(q(entries_[i].field));
+        auto* name = new SortEntryNameLabel(q(entries_[i].field));
         name->setObjectName(QStringLiteral("sortEntryField"));
         line->addWidget(name);
         // The type of the first input field of that name; "()" for a field no longer among them.
@@ -253,6 +280,8 @@ void SortFieldsPanel::refresh() {
         line->addWidget(type, 1);
         auto* direction = new QComboBox;
         direction->setObjectName(QStringLiteral("sortDirection"));
+        // As wide as its widest item, and never squeezed below that by a long field name.
+        direction->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         for (const SortDirectionChoice& choice : kSortDirections) {
             direction->addItem(IconFont::icon(QString::fromLatin1(choice.icon), icon, 16), QString::fromLatin1(choice.letter),
                                QString::fromLatin1(choice.direction));

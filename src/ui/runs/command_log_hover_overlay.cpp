@@ -37,8 +37,12 @@ bool CommandLogHoverOverlay::isShown() const { return panel_ && panel_->isVisibl
 
 bool CommandLogHoverOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_->viewport()) {
-        if (event->type() == QEvent::MouseMove) hoverAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        else if (event->type() == QEvent::Leave) {
+        if (event->type() == QEvent::MouseMove) {
+            // A move the table takes is off the panel, though the panel's Leave may never come: it
+            // showed under a pointer that then jumped away without crossing it.
+            overPanel_ = false;
+            hoverAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        } else if (event->type() == QEvent::Leave) {
             overCell_ = false;
             scheduleHide();
         }
@@ -63,10 +67,8 @@ void CommandLogHoverOverlay::hoverAt(const QPoint& viewportPoint) {
         return;
     }
     if (!onCommand) {
-        if (overCell_) {
-            overCell_ = false;
-            scheduleHide();
-        }
+        overCell_ = false;
+        if (isShown() && !hideTimer_.isActive()) scheduleHide();
         return;
     }
     overCell_ = true;
@@ -96,10 +98,12 @@ void CommandLogHoverOverlay::showFor(const QModelIndex& index) {
         text_->setReadOnly(true);
         text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         text_->setFrameShape(QFrame::NoFrame);
-        text_->setFont(table_->font());
         layout->addWidget(text_);
         panel_->installEventFilter(this);
     }
+    // In the cell's own style (the command's monospace font, italic for a comment).
+    const QVariant font = index.data(Qt::FontRole);
+    text_->setFont(font.canConvert<QFont>() ? font.value<QFont>() : table_->font());
     text_->setPlainText(text);
     shownFor_ = QPersistentModelIndex(index);
     place();
@@ -118,7 +122,8 @@ void CommandLogHoverOverlay::place() {
     const int cap = std::max(80, host->height() * 65 / 100);
     const QRect bound = text_->fontMetrics().boundingRect(QRect(0, 0, std::max(40, width - 32), 1 << 20),
                                                           Qt::TextWordWrap, text_->toPlainText());
-    const int height = std::clamp(bound.height() + 32, 60, cap);
+    // The panel's margins, the text's own and one line more, so the last line is never cut.
+    const int height = std::clamp(bound.height() + text_->fontMetrics().lineSpacing() + 40, 60, cap);
     // Inside the window: a cell near the bottom lets its panel rise as far as it must.
     const int top = std::clamp(topLeft.y(), 0, std::max(0, host->height() - height));
     panel_->setGeometry(topLeft.x(), top, std::min(width, host->width() - topLeft.x()), height);

@@ -28,6 +28,16 @@
 namespace fernhollow::ui {
 namespace {
 
+// The view's hint: on one line wherever the header row has room for it, over more lines only when not.
+class CommandLogHintLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override {
+        const QMargins margins = contentsMargins();
+        return {fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 2, QLabel::sizeHint().height()};
+    }
+};
+
 constexpr int kSliderSteps = 1000;
 enum Page { loadingPage, errorPage, mainPage };
 enum Body { emptyBody, tableBody };
@@ -82,10 +92,14 @@ CommandLogInlineView::CommandLogInlineView(MainWindow& window, CommandLogCallbac
     contentLayout->setContentsMargins(0, 0, 0, 0);
     auto* header = new QHBoxLayout();
     addCommandLogTitle(header, content);
-    auto* hint = new QLabel(CommandLogInlineLoad::kHint, content);
+    auto* hint = new CommandLogHintLabel(CommandLogInlineLoad::kHint, content);
     QFont hintFont = hint->font();
     hintFont.setPointSize(12);
     hint->setFont(hintFont);
+    // In a narrow window the hint goes over two lines rather than lose its end.
+    hint->setObjectName("commandLogHint");
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     header->addWidget(hint);
     header->addSpacing(12);
     count_ = new QLabel(content);

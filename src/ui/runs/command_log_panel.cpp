@@ -17,6 +17,7 @@
 
 #include "core/duckdb/command_log_entry_format.h"
 #include "core/run_control/command_log_dialog_data.h"
+#include "ui/runs/command_log_command_cell.h"
 #include "ui/runs/command_log_hover_overlay.h"
 #include "ui/runs/command_log_table_model.h"
 #include "ui/runs/run_message.h"
@@ -63,7 +64,10 @@ CommandLogPanel::CommandLogPanel(const std::vector<int>& widths, QWidget* parent
     table_->setTextElideMode(Qt::ElideRight);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(56);
+    // Three lines of the command, whole: a row no taller would cut the third through its middle.
+    table_->verticalHeader()->setDefaultSectionSize(std::max(56, CommandLogCommandDelegate::rowHeightForThreeLines()));
+    commandCell_ = new CommandLogCommandDelegate(table_);
+    table_->setItemDelegateForColumn(CommandLogTableModel::command, commandCell_);
     table_->horizontalHeader()->setFixedHeight(48);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -78,8 +82,12 @@ CommandLogPanel::CommandLogPanel(const std::vector<int>& widths, QWidget* parent
     table_->horizontalHeader()->setSectionResizeMode(CommandLogTableModel::command, QHeaderView::Stretch);
     table_->installEventFilter(this);
     hover_ = new CommandLogHoverOverlay(table_, CommandLogTableModel::command, [this](int row) {
+        // Whole over the cell when it has more than the cell shows: more lines, or a line cut at its end.
         const QString text = commandText(row);
-        return CommandLogViewer::isExpandable(text.toStdString()) ? text : QString();
+        const bool cut = commandCell_->shownLines(model_->index(row, CommandLogTableModel::command),
+                                                  table_->columnWidth(CommandLogTableModel::command))
+                             .cut;
+        return CommandLogViewer::isExpandable(text.toStdString()) || cut ? text : QString();
     });
     connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == CommandLogTableModel::edit) emit editRequested(index.row());

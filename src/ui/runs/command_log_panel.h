@@ -16,6 +16,7 @@ class QTableView;
 
 namespace fernhollow::ui {
 
+class CommandLogCommandDelegate;
 class CommandLogHoverOverlay;
 class CommandLogTableModel;
 class DatabaseWorker;
@@ -34,6 +35,7 @@ public:
     QPushButton* saveButton() const { return save_; }
     QCheckBox* tickAllBox() const { return tickAll_; }
     CommandLogHoverOverlay* hoverOverlay() const { return hover_; }
+    CommandLogCommandDelegate* commandCell() const { return commandCell_; }
     // The table alone, without the footer: the inline view lays its slider beside it.
     QWidget* tableArea() const { return tableArea_; }
     QString commandText(int row) const;
@@ -57,6 +59,7 @@ private:
     QLabel* selected_ = nullptr;
     QPushButton* save_ = nullptr;
     CommandLogHoverOverlay* hover_ = nullptr;
+    CommandLogCommandDelegate* commandCell_ = nullptr;
 };
 
 // The history icon and "SQL Command Log" at the left of a header row, then its stretch.

@@ -6,6 +6,7 @@
 
 #include "core/duckdb/command_log_entry_format.h"
 #include "core/duckdb/command_log_journal.h"
+#include "ui/runs/command_log_command_cell.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/theme.h"
 
@@ -13,16 +14,13 @@ namespace fernhollow::ui {
 namespace {
 
 
-// The cell shows up to three lines; the whole text is in the tooltip and on copy.
+// The cell's own lines, up to three, each whole (the delegate fits them to the cell); the whole
+// text is in the hover panel and on copy.
 QString preview(const std::string& command) {
     if (command.empty()) return QString::fromUtf8("\u2014");
-    const QString text = qs(command);
-    QStringList lines = text.split('\n');
-    if (lines.size() <= 3 && text.size() <= 180) return text;
-    lines = lines.mid(0, 3);
-    QString shown = lines.join('\n');
-    if (shown.size() > 180) shown = shown.left(180);
-    return shown + QString::fromUtf8("\u2026");
+    const QStringList lines = qs(command).split('\n');
+    if (lines.size() <= 3) return lines.join('\n');
+    return lines.mid(0, 3).join('\n') + QString::fromUtf8(" \u2026");
 }
 
 }  // namespace
@@ -91,13 +89,7 @@ QVariant CommandLogTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(column == command || column == status ? Qt::AlignLeft | Qt::AlignTop
                                                                          : Qt::AlignLeft | Qt::AlignVCenter);
-    if (role == Qt::FontRole && column == command) {
-        QFont mono("monospace");
-        mono.setStyleHint(QFont::Monospace);
-        mono.setPointSize(10);
-        mono.setItalic(CommandLogViewer::isCommentEntry(row));
-        return mono;
-    }
+    if (role == Qt::FontRole && column == command) return commandLogCommandFont(CommandLogViewer::isCommentEntry(row));
     if (role == Qt::DisplayRole) {
         switch (column) {
             case time:
@@ -151,7 +143,8 @@ QVariant CommandLogTableModel::headerData(int section, Qt::Orientation orientati
             case duration:
                 return QString("Duration");
             case command:
-                return QString("SQL Command (Hover to expand)");
+                // On two lines, so a narrow column still shows the whole title.
+                return QString("SQL Command\n(Hover to expand)");
             case status:
                 return QString("Status / Error");
             default:

@@ -28,14 +28,25 @@ namespace {
 
 enum Page { loadingPage, errorPage, emptyPage, tablePage };
 
-// The table's columns, in logical pixels: together wider than 1260, so narrow windows scroll.
+// The table's columns, in logical pixels, before they are fitted to the table's width. Type,
+// Status and the row actions keep theirs; Result takes what the others leave.
 constexpr int kColumnWidths[] = {210, 150, 180, 70, 220, 80, 176, 176, 200, 112};
+constexpr int kTypeColumn = 3, kStatusColumn = 5, kLastRunColumn = 6, kNextRunColumn = 7, kResultColumn = 8,
+              kActionsColumn = 9;
 constexpr int kBodyHeight = 440;
+// What the page holds besides its body: title, intro, buttons, the cron warning and the footer.
+constexpr int kAroundBody = 240;
 
 
 int bodyWidth(QWidget* parent) {
     const int base = parent ? parent->window()->width() : 0;
     return std::clamp(static_cast<int>(base * 0.92), 960, 1320);
+}
+
+// Lower in a low window, so the page stays within it.
+int bodyHeight(QWidget* parent) {
+    const int base = parent ? parent->window()->height() : 0;
+    return base > 0 ? std::clamp(base - kAroundBody, 260, kBodyHeight) : kBodyHeight;
 }
 
 QLabel* centred(const QString& text, QWidget* parent, const QString& name) {
@@ -94,7 +105,7 @@ SchedulerPage::SchedulerPage(SchedulerServices& services, const std::string& pro
 
     body_ = new QStackedWidget(this);
     body_->setObjectName(QStringLiteral("schedulerBody"));
-    body_->setFixedSize(bodyWidth(parent), kBodyHeight);
+    body_->setFixedSize(bodyWidth(parent), bodyHeight(parent));
     auto* loading = new QWidget(body_);
     loading->setObjectName(QStringLiteral("schedulerLoading"));
     auto* loadingColumn = new QVBoxLayout(loading);
@@ -125,7 +136,9 @@ SchedulerPage::SchedulerPage(SchedulerServices& services, const std::string& pro
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
-    for (int i = 0; i < static_cast<int>(std::size(kColumnWidths)); ++i) table_->setColumnWidth(i, kColumnWidths[i]);
+    new ColumnsFittedToView(table_, std::vector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)),
+                            {kTypeColumn, kStatusColumn, kActionsColumn}, {kLastRunColumn, kNextRunColumn},
+                            kResultColumn);
     table_->verticalHeader()->setDefaultSectionSize(52);
     const QString line = Theme::css(Theme::instance().color(ColorRole::outlineVariant));
     table_->setStyleSheet(QStringLiteral("QTableView { border: 1px solid %1; border-radius: 8px; }"

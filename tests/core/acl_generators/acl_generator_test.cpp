@@ -191,6 +191,14 @@ TEST(AclGeneratorFrame, HeaderBannerAndCustomHeader) {
                   std::string::npos)
             << file;
     }
+    // The header's name is the path's file when that is the project with an ACL extension of any
+    // case; any other path leaves the name alone.
+    const std::pair<const char*, const char*> named[] = {
+        {"/audits/Audit.ACL", "Audit.ACL"}, {"/audits/Audit.acl", "Audit.acl"}, {"C:\\Audits\\Audit.Acl", "Audit.Acl"},
+        {"/audits/Other.ACL", "Audit"},     {"/audits/Audit.ACL.bak", "Audit"}, {"", "Audit"},
+        {"/audits/AuditX.ACL", "Audit"},
+    };
+    for (const auto& [path, name] : named) EXPECT_EQ(acl::aclHeaderProjectName("Audit", path), name) << path;
     // An empty custom header gives the banner.
     EXPECT_EQ(acl::generateScriptHeader("Audit", "", "Vendors", std::time_t{0}), kBanner);
     EXPECT_EQ(acl::generateScriptHeader("Audit", "Audit 2026\n  prepared by M. Ortiz", "Vendors", std::time_t{0}),

@@ -8,6 +8,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QTableWidget>
+#include <QTableView>
+#include <QFontMetrics>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenuBar>
@@ -25,7 +27,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QCheckBox>
 #include <QScrollArea>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionButton>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -43,6 +50,7 @@
 #include <optional>
 
 #include "core/duckdb/command_log_journal.h"
+#include "core/exports/visualization_png_job.h"
 #include "core/importers/odbc/odbc_peers.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
@@ -54,6 +62,7 @@
 #include "core/tour/ftx_controller.h"
 #include "core/sql_executor/sql_run_result.h"
 #include "core/sql_utils/flow_task_table_names.h"
+#include "core/sql_utils/sql_quoting.h"
 #include "support/fake_crontab.h"
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
@@ -68,7 +77,16 @@
 #include "ui/assembly/application_assembly.h"
 #include "ui/page/flow_file_controller.h"
 #include "ui/page/flow_page.h"
+#include "ui/runs/command_log_command_cell.h"
+#include "ui/runs/command_log_hover_overlay.h"
+#include "ui/runs/command_log_panel.h"
+#include "ui/runs/command_log_table_model.h"
 #include "ui/runs/flow_run_controller.h"
+#include "ui/scheduler/scheduler_page.h"
+#include "ui/visualization/bar_list_view.h"
+#include "ui/visualization/create_visualization_dialog.h"
+#include "ui/visualization/visualization_png_exporter.h"
+#include "ui/scheduler/scheduler_task_table.h"
 #include "ui/shell/blank_workspace_view.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
@@ -154,7 +172,7 @@ protected:
     }
     void startApp() {
         app = std::make_unique<ApplicationAssembly>(
-            ApplicationAssembly::Inputs{db, path, "/bin/false", std::make_shared<fernhollow::testing::FakeCrontab>()});
+            ApplicationAssembly::Inputs{db, path, "/bin/false", crontab});
         app->window().setGeometry(0, 0, 1280, 820);
         app->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window(), kPatienceMs));
@@ -185,6 +203,15 @@ protected:
     }
 
     SidebarTileList* list(SidebarItemKind kind) const { return app->sidebar().view()->list(kind); }
+    // The window at `size` with nothing open, its sidebar scrolled to the Command Log tile.
+    void showLogTileAt(QSize size) {
+        app->window().resize(size);
+        QTRY_COMPARE(app->window().size(), size.expandedTo(app->window().minimumSize()));
+        app->window().pageState().setViewMode(UiViewMode::Blank);
+        auto* logs = list(SidebarItemKind::log);
+        QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0 && logs->isVisible());
+        ASSERT_TRUE(scrolledIntoView(logs));
+    }
     int row(SidebarItemKind kind, const std::string& name) const {
         const auto& items = list(kind)->tileModel()->items();
         for (size_t i = 0; i < items.size(); ++i) {
@@ -652,6 +679,7 @@ protected:
     DuckDbManager& db = DuckDbManager::instance();
     fernhollow::testing::XInput input;
     ClickCounter clicks;
+    std::shared_ptr<fernhollow::testing::FakeCrontab> crontab = std::make_shared<fernhollow::testing::FakeCrontab>();
     std::unique_ptr<ApplicationAssembly> app;
 };
 
@@ -1335,6 +1363,64 @@ TEST_F(X11Journey, ASortEntryIsMovedByItsHandleAndAFieldIsSortedOnOnce) {
     EXPECT_NE(dbValueText(stored.front().value(0)).find("amount ASC,vendor_name DESC,id ASC"), std::string::npos);
 }
 
+// The Sort editor's direction boxes show each of their items whole beside its arrow, whether the
+// entry's field has a short name or a long one that leaves the row little room.
+TEST_F(X11Journey, TheSortDirectionBoxesShowTheirItemsWhole) {
+    app.reset();
+    db.closeProject();
+    db.openProject(path);
+    db.execute("CREATE TABLE Invoice_lines AS SELECT 1 AS id, 'x' AS supplier_invoice_reference_of_the_original_document_line_as_received_from_the_vendor_portal");
+    db.closeProject();
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    app->window().resize(1280, 800);
+    ASSERT_NO_FATAL_FAILURE(createFlow(QStringLiteral("Sorted")));
+    const std::string open = app->flow().addTableTask("Invoice_lines", Point{120, 160});
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string sort = app->flow().addTask(*TaskPalette::find("Sort Data"), Point{420, 160});
+    ASSERT_TRUE(app->flow().connectTasks(open, sort));
+    app->flow().editTask(sort, [](AnalyticsTask& task) {
+        task.inputData = "id ASC,supplier_invoice_reference_of_the_original_document_line_as_received_from_the_vendor_portal DESC";
+    });
+    QWidget* editor = openEditor(sort);
+    ASSERT_NE(editor, nullptr);
+    QList<QComboBox*> boxes;
+    QTRY_COMPARE((boxes = editor->findChildren<QComboBox*>(QStringLiteral("sortDirection"))).size(), 2);
+    shot(QStringLiteral("sort_direction_boxes"));
+    auto* scroll = editor->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const QRect shown(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+    for (auto* name : editor->findChildren<QLabel*>(QStringLiteral("sortEntryField"))) {
+        // A name the row cannot hold is cut at its end and whole in the tooltip.
+        const QString whole = name->toolTip().isEmpty() ? name->text() : name->toolTip();
+        EXPECT_TRUE(whole == QLatin1String("id") ||
+                    whole == QLatin1String("supplier_invoice_reference_of_the_original_document_line_as_received_from_the_vendor_portal"))
+            << whole.toStdString();
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width()) << name->text().toStdString();
+    }
+    for (QComboBox* box : boxes) {
+        ASSERT_TRUE(box->isVisible());
+        // The box and the bin beside it lie in the editor's view, not beyond its right edge.
+        EXPECT_TRUE(shown.contains(QRect(box->mapToGlobal(QPoint(0, 0)), box->size())));
+        for (auto* bin : box->parentWidget()->findChildren<QToolButton*>(QStringLiteral("removeSortEntry")))
+            EXPECT_TRUE(shown.contains(QRect(bin->mapToGlobal(QPoint(0, 0)), bin->size())));
+        for (int item = 0; item < box->count(); ++item) {
+            SCOPED_TRACE(box->itemText(item).toStdString());
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = false;
+            option.frame = box->hasFrame();
+            option.currentText = box->itemText(item);
+            option.currentIcon = box->itemIcon(item);
+            option.iconSize = box->iconSize();
+            const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            // The arrow, the gap the style leaves after it, and the letter.
+            const int needed = box->iconSize().width() + 4 + box->fontMetrics().horizontalAdvance(box->itemText(item));
+            EXPECT_GE(field.width(), needed) << "box " << box->width() << " wide";
+        }
+    }
+    ASSERT_TRUE(closeEditorWith(editor, "cancelButton"));
+}
+
 // Ctrl+Z right after "Delete Task" is confirmed with a click takes the delete back without a click
 // on the canvas first, and the task comes back with its run: its table is still in the project.
 TEST_F(X11Journey, CtrlZRightAfterADeleteBringsTheTaskBackWithItsRun) {
@@ -1783,12 +1869,8 @@ TEST_F(X11Journey, TheCommandLogTileShowsInAFullSidebarAndAClickOpensTheLog) {
     QTRY_VERIFY(row(SidebarItemKind::flow, "West") >= 0 && row(SidebarItemKind::table, "Zeta") >= 0);
     for (const QSize size : {QSize(1280, 800), QSize(1024, 640)}) {
         SCOPED_TRACE(size.width());
-        app->window().resize(size);
-        QTRY_COMPARE(app->window().size(), size.expandedTo(app->window().minimumSize()));
-        app->window().pageState().setViewMode(UiViewMode::Blank);
+        ASSERT_NO_FATAL_FAILURE(showLogTileAt(size));
         auto* logs = list(SidebarItemKind::log);
-        QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0 && logs->isVisible());
-        ASSERT_TRUE(scrolledIntoView(logs));
         const QPoint at = tileOnScreen(SidebarItemKind::log, "Command Log");
         const QRect window(app->window().mapToGlobal(QPoint(0, 0)), app->window().size());
         EXPECT_TRUE(window.contains(at)) << at.x() << "," << at.y();
@@ -1796,6 +1878,294 @@ TEST_F(X11Journey, TheCommandLogTileShowsInAFullSidebarAndAClickOpensTheLog) {
         ASSERT_TRUE(clickAt(logs->viewport(), at));
         QTRY_COMPARE(app->window().pageState().viewMode(), UiViewMode::ViewLog);
         shot(QStringLiteral("command_log_02_open_%1").arg(size.width()));
+    }
+}
+
+// Multi-line commands in the log read by their own lines, at the window's full size and at its
+// smallest: each shown line starts where one of the command's lines starts and is whole or cut at
+// its end with an ellipsis, a command with more lines than the cell holds says so, the row holds
+// its three lines, and the pointer on a cell that shows less than the whole gets the whole command.
+TEST_F(X11Journey, TheCommandLogShowsMultiLineCommandsByWholeLines) {
+    struct Case {
+        const char* what;
+        std::string command;
+        bool partial;  // the cell shows less than the whole command
+    };
+    const std::string wide = "       concat(vendor_name, ' / ', quarter, ' / ', printf('%.2f', amount), ' / ', id, "
+                             "', row num') AS label";
+    const Case cases[] = {
+        {"one short line", "SELECT 42 AS answer", false},
+        {"a wide second line", "SELECT vendor_name,\n" + wide + "\nFROM Ledger", true},
+        {"five lines", "CREATE TABLE Big AS\nSELECT id,\n       amount\nFROM Ledger\nWHERE amount > 30", true},
+        {"three short lines", "SELECT id\nFROM Ledger\nWHERE id < 3", false},
+    };
+    app.reset();
+    db.closeProject();
+    db.openProject(path);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string id = std::to_string(i + 1);
+        db.execute("INSERT INTO qxj_meta.command_log (log_id, ts_utc, command_text, source, status, duration_ms) VALUES (" +
+                   id + ", TIMESTAMP '2026-03-01 09:00:00' + INTERVAL (" + id + ") MINUTE, " +
+                   duckDbSqlStringLiteral(cases[i].command) + ", 'manual_entry', 'success', 12)");
+    }
+    db.closeProject();
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 640)}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_NO_FATAL_FAILURE(showLogTileAt(size));
+        auto* logs = list(SidebarItemKind::log);
+        ASSERT_TRUE(clickAt(logs->viewport(), tileOnScreen(SidebarItemKind::log, "Command Log")));
+        CommandLogPanel* panel = nullptr;
+        QTRY_VERIFY((panel = waitFor<CommandLogPanel>(QString())) != nullptr &&
+                    panel->model()->rowCount() == static_cast<int>(std::size(cases)));
+        QTableView* table = panel->table();
+        const int column = CommandLogTableModel::command;
+        const int cellWidth = table->columnWidth(column);
+        shot(QStringLiteral("command_log_lines_%1").arg(size.width()));
+        // The column's title and the hint above the table read whole.
+        EXPECT_LE(table->horizontalHeader()->sectionSizeHint(column), cellWidth);
+        auto* hint = waitFor<QLabel>(QStringLiteral("commandLogHint"));
+        ASSERT_NE(hint, nullptr);
+        EXPECT_LE(hint->fontMetrics().boundingRect(QRect(0, 0, hint->contentsRect().width(), 1000), Qt::TextWordWrap, hint->text()).height(),
+                  hint->contentsRect().height());
+        for (int r = 0; r < static_cast<int>(std::size(cases)); ++r) {
+            const Case& c = cases[r];
+            SCOPED_TRACE(c.what);
+            const QModelIndex index = panel->model()->index(r, column);
+            ASSERT_EQ(panel->commandText(r).toStdString(), c.command);
+            const QFontMetrics metrics(index.data(Qt::FontRole).value<QFont>());
+            if (c.command.find(wide) != std::string::npos) {
+                ASSERT_GT(metrics.horizontalAdvance(QString::fromStdString(wide)), cellWidth);
+            }
+            const QStringList own = QString::fromStdString(c.command).split(QLatin1Char('\n'));
+            const CommandCellLines shown = panel->commandCell()->shownLines(index, cellWidth);
+            ASSERT_EQ(shown.lines.size(), std::min<qsizetype>(own.size(), 3));
+            EXPECT_EQ(shown.cut, c.partial);
+            for (int i = 0; i < shown.lines.size(); ++i) {
+                QString line = shown.lines[i];
+                EXPECT_LE(metrics.horizontalAdvance(line), cellWidth) << line.toStdString();
+                const bool moreFollow = own.size() > 3 && i == 2;
+                if (line == own[i]) {
+                    EXPECT_FALSE(moreFollow) << "a third line with more after it says so";
+                    continue;
+                }
+                // Cut only at its end, with the ellipsis: what is left is the start of its own line.
+                ASSERT_TRUE(line.endsWith(QChar(0x2026))) << line.toStdString();
+                line.chop(1);
+                if (line.endsWith(QLatin1Char(' ')) && moreFollow) line.chop(1);
+                EXPECT_TRUE(own[i].startsWith(line)) << line.toStdString() << " | " << own[i].toStdString();
+            }
+            // Three lines fit the row, so none is cut through its height.
+            EXPECT_GE(table->rowHeight(r), 3 * metrics.lineSpacing());
+            // The pointer on the cell: the whole command over it exactly when the cell shows less.
+            const QRect cell = table->visualRect(index);
+            ASSERT_TRUE(table->viewport()->rect().contains(cell.center()));
+            // Straight there: once a panel has shown under the pointer, Qt's own note of what lies
+            // under it can lag, while the moves still reach the table.
+            const QPoint onCell = table->viewport()->mapToGlobal(cell.center());
+            ASSERT_EQ(QApplication::widgetAt(onCell), table->viewport());
+            input.moveTo(onCell);
+            CommandLogHoverOverlay* hover = panel->hoverOverlay();
+            if (c.partial) {
+                QTRY_VERIFY(hover->isShown());
+                EXPECT_EQ(hover->textView()->toPlainText().toStdString(), c.command);
+                shot(QStringLiteral("command_log_lines_%1_hover_%2").arg(size.width()).arg(r));
+            } else {
+                QTest::qWait(CommandLogHoverOverlay::kHideDelayMs * 3);
+                EXPECT_FALSE(hover->isShown());
+            }
+            // Off to the time in one jump, as a quick hand goes, never crossing the panel it left:
+            // the panel goes all the same, and the next cell starts with none.
+            const QPoint away = table->viewport()->mapToGlobal(
+                table->visualRect(panel->model()->index(r, CommandLogTableModel::time)).center());
+            input.moveTo(away);
+            QTRY_VERIFY(!hover->isShown());
+        }
+    }
+}
+
+// A bar chart shows its amounts only once "Show values" is ticked (off by default): ticked with a
+// click, each bar's amount is drawn beside it in the preview, and the PNG saved from the editor is
+// the picture with the amounts, not the one without them.
+TEST_F(X11Journey, ABarChartDrawsItsAmountsOnceShowValuesIsTicked) {
+    auto* add = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Visualizations"));
+    ASSERT_TRUE(click(add));
+    auto* source = waitFor<QComboBox>(QStringLiteral("sourceTableSelector"));
+    ASSERT_NE(source, nullptr);
+    QTRY_VERIFY(source->findText(QStringLiteral("Ledger")) >= 0);
+    ASSERT_NO_FATAL_FAILURE(openListAndChoose(source, source->findText(QStringLiteral("Ledger")), QStringLiteral("bar_values_00_source")));
+    QTRY_VERIFY(source->isEnabled() && source->currentText() == QStringLiteral("Ledger"));
+    QTRY_VERIFY(waitFor<QWidget>(QStringLiteral("fieldsLoading"), 0) == nullptr);
+    auto* editor = waitFor<CreateVisualizationDialog>(QString());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(click(editor->findChild<QWidget*>(QStringLiteral("chartTypeTile_bar"))));
+    QTRY_VERIFY([&] {
+        auto* title = waitFor<QLabel>(QStringLiteral("settingsPanelTitle"), 0);
+        return title && title->text() == QLatin1String("Bar Chart");
+    }());
+    for (const auto& [dropdown, field] : {std::pair{"categoryDropdown", "vendor_name"}, std::pair{"valueDropdown", "amount"}}) {
+        QComboBox* combo = nullptr;
+        QTRY_VERIFY((combo = waitFor<QComboBox>(QLatin1String(dropdown))) != nullptr && combo->findData(QLatin1String(field)) >= 0);
+        if (combo->currentData().toString() != QLatin1String(field)) {
+            ASSERT_NO_FATAL_FAILURE(openListAndChoose(combo, combo->findData(QLatin1String(field)),
+                                                      QStringLiteral("bar_values_01_") + QLatin1String(dropdown)));
+        }
+    }
+    const auto bars = [] {
+        BarListView* shown = waitFor<BarListView>(QStringLiteral("barList"), 0);
+        return shown && shown->content()->width() > 0 && shown->rowLayout(0).bar.width() > 0 ? shown : nullptr;
+    };
+    QTRY_VERIFY(bars() != nullptr);
+    // Off by default: no amounts.
+    auto* showValues = waitFor<QCheckBox>(QStringLiteral("showValue"));
+    ASSERT_NE(showValues, nullptr);
+    EXPECT_FALSE(showValues->isChecked());
+    EXPECT_TRUE(bars()->rowLayout(0).valueText.isEmpty());
+    // On its box, as a person clicks it (the widget reaches further right than its box and words).
+    ASSERT_TRUE(scrolledIntoView(showValues));
+    QStyleOptionButton box;
+    box.initFrom(showValues);
+    const QRect indicator = showValues->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, showValues);
+    ASSERT_TRUE(clickAt(showValues, showValues->mapToGlobal(indicator.center())));
+    QTRY_VERIFY(bars() && !bars()->rowLayout(0).valueText.isEmpty() && editor->state().configForPng().showValue);
+    shot(QStringLiteral("bar_values_02_ticked"));
+    // Each amount, as the ledger's rows add up (vendor Vk: ids k, k+4, ..., k+36 at 10.5 each), is
+    // ink beside its bar, where its box lies. Read from the list's own drawing: the setup guide's
+    // card may lie over the window's corner.
+    BarListView* list = bars();
+    const QImage drawn = list->content()->grab().toImage();
+    const double scale = drawn.devicePixelRatio();
+    const int count = static_cast<int>(editor->state().previewRows().size());
+    ASSERT_EQ(count, 4);  // V0 .. V3
+    const QColor ink = Theme::instance().color(ColorRole::onSurface);
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const BarListView::RowLayout row = list->rowLayout(i);
+        const ChartResultRow& shown = editor->state().previewRows()[static_cast<size_t>(i)];
+        ASSERT_EQ(shown.category.size(), 2u);
+        const int vendor = shown.category[1] - '0';
+        EXPECT_DOUBLE_EQ(QString(row.valueText).remove(QLatin1Char(',')).toDouble(), 10.5 * (10 * vendor + 180))
+            << row.valueText.toStdString();
+        EXPECT_GE(row.value.left(), row.track.right());
+        const QRect box = row.value.toAlignedRect().intersected(list->content()->rect());
+        int dark = 0;
+        for (int y = static_cast<int>(box.top() * scale); y < static_cast<int>(box.bottom() * scale); ++y)
+            for (int x = static_cast<int>(box.left() * scale); x < static_cast<int>(box.right() * scale); ++x)
+                if (std::abs(qGray(drawn.pixel(x, y)) - qGray(ink.rgb())) < 60) ++dark;
+        EXPECT_GT(dark, 10) << row.valueText.toStdString();
+    }
+
+    // Saved as PNG through the editor's button and the file dialog.
+    const std::string file = (dir / "vendor amounts.png").string();
+    // The message that the project was loaded lies over the editor's buttons until it goes.
+    QTRY_VERIFY(MessageBar::current(&app->window()) == nullptr || !MessageBar::current(&app->window())->isVisible());
+    ASSERT_TRUE(click(editor->findChild<QPushButton*>(QStringLiteral("visualizationSavePng"))));
+    auto* chooser = waitFor<QFileDialog>(QStringLiteral("saveVisualizationPngDialog"));
+    ASSERT_NE(chooser, nullptr);
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTRY_VERIFY(name->hasFocus());
+    input.keyWithControl("a");
+    input.type(QString::fromStdString(file));
+    QTRY_COMPARE(name->text(), QString::fromStdString(file));
+    input.key("Return");
+    QTRY_VERIFY(std::filesystem::exists(file) && !QImage(QString::fromStdString(file)).isNull());
+    const QImage saved(QString::fromStdString(file));
+    saved.save(QStringLiteral(FERNHOLLOW_BINARY_DIR "/screens/x11/bar_values_03_saved_png.png"));
+    // The same chart drawn with and without its amounts: the saved one is the first. The footer's
+    // time of creation differs, so the pictures are compared above it.
+    VisualizationPngJob job{editor->state().configForPng()};
+    job.rows = editor->state().previewRows();
+    job.includeFooter = true;
+    job.sourceTable = "Ledger";
+    const QImage withValues = VisualizationPngExporter::renderImage(job, QDateTime::currentDateTime());
+    job.config.showValue = false;
+    const QImage withoutValues = VisualizationPngExporter::renderImage(job, QDateTime::currentDateTime());
+    ASSERT_EQ(saved.size(), withValues.size());
+    const QRect chart(0, 0, saved.width(), saved.height() * VisualizationPngExporter::kHeight / VisualizationPngExporter::kHeightWithFooter);
+    EXPECT_LT(meanDifference(saved.copy(chart), withValues.copy(chart)), 0.05);
+    EXPECT_GT(meanDifference(saved.copy(chart), withoutValues.copy(chart)), 0.2);
+}
+
+// The scheduler opened from the Tools menu at the window's full size and at its smallest: its
+// table fits the page with no sideways scroll, every title whole, and every cell's whole text in
+// its tooltip where the cell has to cut it.
+TEST_F(X11Journey, TheSchedulerTableFitsItsPageWithoutASidewaysScroll) {
+    {
+        QxjSchedulerService service(*crontab);
+        const std::pair<const char*, std::optional<int>> tasks[] = {{"Nightly vendor ledger reconciliation", std::nullopt},
+                                                                    {"Half-hourly payments watch", 30}};
+        for (const auto& [name, every] : tasks) {
+            service.createOrUpdateTask({.taskName = name,
+                                        .executable = "/opt/fernhollow/bin/fernhollow",
+                                        .projectPath = path,
+                                        .itemType = QxjScheduleItemType::script,
+                                        .itemName = "Big amounts",
+                                        .startDate = {2030, 3, 2},
+                                        .daysOfWeek = {},
+                                        .dayOfMonth = std::nullopt,
+                                        .repeatEveryMinutes = every,
+                                        .repeatEveryHours = std::nullopt,
+                                        .repetitionDurationHours = every ? std::optional<int>(4) : std::nullopt});
+        }
+    }
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 640)}) {
+        SCOPED_TRACE(size.width());
+        app->window().resize(size);
+        QTRY_COMPARE(app->window().size(), size.expandedTo(app->window().minimumSize()));
+        auto* bar = app->window().findChild<QMenuBar*>(QStringLiteral("menuBar"));
+        ASSERT_NE(bar, nullptr);
+        QPointer<QMenu> tools;
+        for (auto* menu : bar->findChildren<QMenu*>(QStringLiteral("menu_tools")))
+            if (bar->actions().contains(menu->menuAction())) tools = menu;
+        ASSERT_FALSE(tools.isNull());
+        ASSERT_TRUE(clickAt(bar, bar->mapToGlobal(bar->actionGeometry(tools->menuAction()).center())));
+        QTRY_VERIFY(tools && tools->isVisible());
+        QAction* entry = app->window().actions().action(ShellCommand::scheduler);
+        ASSERT_TRUE(tools->actions().contains(entry));
+        ASSERT_TRUE(clickAt(tools, tools->mapToGlobal(tools->actionGeometry(entry).center())));
+        const QPointer<SchedulerPage> page = waitFor<SchedulerPage>(QStringLiteral("schedulerPage"));
+        ASSERT_FALSE(page.isNull());
+        QTableView* table = page->table();
+        QTRY_VERIFY(table->isVisible() && table->model()->rowCount() == 2);
+        const QRect window(app->window().mapToGlobal(QPoint(0, 0)), app->window().size());
+        EXPECT_TRUE(window.contains(QRect(page->mapToGlobal(QPoint(0, 0)), page->size())));
+        QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+        int width = 0;
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            width += table->columnWidth(column);
+            EXPECT_GE(table->columnWidth(column), table->horizontalHeader()->sectionSizeHint(column)) << column;
+            for (int r = 0; r < table->model()->rowCount(); ++r) {
+                const QModelIndex index = table->model()->index(r, column);
+                EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), index.data(Qt::DisplayRole).toString()) << r << "," << column;
+            }
+        }
+        EXPECT_LE(width, table->viewport()->width());
+        // The run times are never cut: they read whole on their two lines.
+        struct ShownCell : TwoLineCellDelegate {
+            using TwoLineCellDelegate::TwoLineCellDelegate;
+            QString shown(const QModelIndex& index, const QRect& rect, const QWidget* view) const {
+                QStyleOptionViewItem option;
+                option.rect = rect;
+                option.widget = view;
+                option.font = view->font();
+                initStyleOption(&option, index);
+                return option.text.replace(QChar::LineSeparator, QLatin1Char(' '));
+            }
+        };
+        const ShownCell cells;
+        for (const int column : {6, 7}) {
+            for (int r = 0; r < table->model()->rowCount(); ++r) {
+                const QModelIndex index = table->model()->index(r, column);
+                EXPECT_EQ(cells.shown(index, table->visualRect(index), table), index.data().toString()) << r << "," << column;
+            }
+        }
+        shot(QStringLiteral("scheduler_table_%1").arg(size.width()));
+        auto* close = page->findChild<QPushButton*>(QStringLiteral("closeButton"));
+        ASSERT_NE(close, nullptr);
+        ASSERT_TRUE(click(close));
+        QTRY_VERIFY(!page || !page->isVisible());
     }
 }
 
