@@ -28,11 +28,8 @@ namespace {
 
 enum Page { loadingPage, errorPage, emptyPage, tablePage };
 
-// The table's columns, in logical pixels, before they are fitted to the table's width. Type,
-// Status and the row actions keep theirs; Result takes what the others leave.
+// The table's columns, in logical pixels: together wider than 1260, so narrow windows scroll.
 constexpr int kColumnWidths[] = {210, 150, 180, 70, 220, 80, 176, 176, 200, 112};
-constexpr int kTypeColumn = 3, kStatusColumn = 5, kLastRunColumn = 6, kNextRunColumn = 7, kResultColumn = 8,
-              kActionsColumn = 9;
 constexpr int kBodyHeight = 440;
 // What the page holds besides its body: title, intro, buttons, the cron warning and the footer.
 constexpr int kAroundBody = 240;
@@ -136,9 +133,7 @@ SchedulerPage::SchedulerPage(SchedulerServices& services, const std::string& pro
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
-    new ColumnsFittedToView(table_, std::vector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)),
-                            {kTypeColumn, kStatusColumn, kActionsColumn}, {kLastRunColumn, kNextRunColumn},
-                            kResultColumn);
+    for (int i = 0; i < static_cast<int>(std::size(kColumnWidths)); ++i) table_->setColumnWidth(i, kColumnWidths[i]);
     table_->verticalHeader()->setDefaultSectionSize(52);
     const QString line = Theme::css(Theme::instance().color(ColorRole::outlineVariant));
     table_->setStyleSheet(QStringLiteral("QTableView { border: 1px solid %1; border-radius: 8px; }"

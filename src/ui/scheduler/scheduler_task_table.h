@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -37,37 +35,8 @@ class TwoLineCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    // The least cell width that shows `text` whole in its two lines.
-    static int cellWidthForWhole(const QString& text, const QFont& font, const QWidget* widget);
-
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
-
-private:
-    static int textRoom(const QWidget* widget, int cellWidth);
-};
-
-// The table's columns fitted to its viewport, so the table needs no sideways scroll: the fixed
-// columns keep their widths, the others share what is left in proportion to their widths, never
-// narrower than their titles (nor, for the whole columns, than their texts in two lines), and the
-// stretching one takes the rest. Only a viewport narrower than
-// all the least widths together scrolls sideways. Cells elide; their tooltips hold the whole text.
-class ColumnsFittedToView : public QObject {
-    Q_OBJECT
-public:
-    ColumnsFittedToView(QTableView* table, std::vector<int> widths, std::vector<int> fixedColumns,
-                        std::vector<int> wholeColumns, int stretchColumn);
-    void fit();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QTableView* table_;
-    std::vector<int> widths_;
-    std::vector<int> fixed_;
-    std::vector<int> whole_;
-    int stretch_;
 };
 
 // The host table's last column kept at its right edge, over the scrolled columns: the row actions

@@ -3,7 +3,6 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,16 +54,6 @@ protected:
         QStringList texts;
         for (int column = 0; column + 1 < page->table()->model()->columnCount(); ++column) texts << cell(page, row, column);
         return texts;
-    }
-    static void expectColumnsFit(QTableView* table) {
-        QTRY_VERIFY_WITH_TIMEOUT(table->isVisible() && table->viewport()->width() > 600, 5000);
-        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
-        int width = 0;
-        for (int column = 0; column < table->model()->columnCount(); ++column) {
-            width += table->columnWidth(column);
-            EXPECT_GE(table->columnWidth(column), table->horizontalHeader()->sectionSizeHint(column)) << column;
-        }
-        EXPECT_LE(width, table->viewport()->width());
     }
     static QString shownBody(SchedulerPage* page) {
         return child<QStackedWidget>(page, QStringLiteral("schedulerBody"))->currentWidget()->objectName();
@@ -121,10 +110,11 @@ TEST_F(SchedulerPageTest, ListsTheScheduledRunsOfTheCrontab) {
     EXPECT_EQ(cell(page, 3, 4), QStringLiteral("Daily at ") + eight + QStringLiteral(", every 30 minutes for 4 hours"));
     EXPECT_EQ(rowTexts(page, 4), (QStringList{"QXJ - Legacy", "Audit Q1.qxj", "Vendor checks", "Script",
                                               "cron: 0 6 * * 1-5", "Enabled", dash, dash, dash}));
-    // Every text cell carries its whole text as a tooltip; the columns fit the table, so nothing
-    // needs a sideways scroll, and no title is cut.
+    // Every text cell carries its whole text as a tooltip; the table is wider than 1260 and scrolls.
     EXPECT_EQ(model->data(model->index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("QXJ - O'Brien month end"));
-    expectColumnsFit(page->table());
+    int width = 0;
+    for (int column = 0; column < model->columnCount(); ++column) width += page->table()->columnWidth(column);
+    EXPECT_GE(width, 1260);
     for (const char* name : {"editSchedule:Nightly", "removeSchedule:Nightly", "editSchedule:QXJ - Legacy"})
         EXPECT_TRUE(child<QToolButton>(page, name)->isEnabled()) << name;
     EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_tasks")).isEmpty());
@@ -363,10 +353,9 @@ TEST_F(SchedulerPageTest, ShowsTheLastRunItsResultAndTheNextRunOfRealRuns) {
     // A failed run says why under its code, in the words its log gave.
     EXPECT_TRUE(cell(page, 1, 8).startsWith(QStringLiteral("Code %1\nScript \"SQL Script\" failed").arg(failedCode)))
         << cell(page, 1, 8).toStdString();
-    // The failure's words fit the Result column at the page's width, cut with an ellipsis, whole in the tooltip.
-    expectColumnsFit(page->table());
-    EXPECT_EQ(page->table()->model()->data(page->table()->model()->index(1, 8), Qt::ToolTipRole).toString(), cell(page, 1, 8));
     EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_runs")).isEmpty());
+    page->table()->horizontalScrollBar()->setValue(page->table()->horizontalScrollBar()->maximum());
+    EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_runs_results")).isEmpty());
 
     // The edit dialog tells the same.
     QTest::mouseClick(child<QToolButton>(page, "editSchedule:Broken load"), Qt::LeftButton);

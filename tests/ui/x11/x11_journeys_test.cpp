@@ -32,6 +32,7 @@
 #include <QScrollArea>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -2088,9 +2089,9 @@ TEST_F(X11Journey, ABarChartDrawsItsAmountsOnceShowValuesIsTicked) {
 }
 
 // The scheduler opened from the Tools menu at the window's full size and at its smallest: its
-// table fits the page with no sideways scroll, every title whole, and every cell's whole text in
-// its tooltip where the cell has to cut it.
-TEST_F(X11Journey, TheSchedulerTableFitsItsPageWithoutASidewaysScroll) {
+// page stays within the window, and its table (wider than the page) is scrolled sideways by its
+// bar to the Result column, every cell's whole text in its tooltip.
+TEST_F(X11Journey, TheSchedulerPageStaysInTheWindowAndScrollsSidewaysToItsResults) {
     {
         QxjSchedulerService service(*crontab);
         const std::pair<const char*, std::optional<int>> tasks[] = {{"Nightly vendor ledger reconciliation", std::nullopt},
@@ -2130,19 +2131,38 @@ TEST_F(X11Journey, TheSchedulerTableFitsItsPageWithoutASidewaysScroll) {
         QTRY_VERIFY(table->isVisible() && table->model()->rowCount() == 2);
         const QRect window(app->window().mapToGlobal(QPoint(0, 0)), app->window().size());
         EXPECT_TRUE(window.contains(QRect(page->mapToGlobal(QPoint(0, 0)), page->size())));
-        QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
-        EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+        // The table is wider than its page and scrolls sideways to the Result column; every cell
+        // carries its whole text as a tooltip, and the run times read whole on their two lines.
         int width = 0;
         for (int column = 0; column < table->model()->columnCount(); ++column) {
             width += table->columnWidth(column);
-            EXPECT_GE(table->columnWidth(column), table->horizontalHeader()->sectionSizeHint(column)) << column;
             for (int r = 0; r < table->model()->rowCount(); ++r) {
                 const QModelIndex index = table->model()->index(r, column);
                 EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), index.data(Qt::DisplayRole).toString()) << r << "," << column;
             }
         }
-        EXPECT_LE(width, table->viewport()->width());
-        // The run times are never cut: they read whole on their two lines.
+        EXPECT_GE(width, 1260);
+        QScrollBar* sideways = table->horizontalScrollBar();
+        QTRY_VERIFY(sideways->maximum() > 0 && sideways->isVisible());
+        const QRect barOnScreen(sideways->mapToGlobal(QPoint(0, 0)), sideways->size());
+        EXPECT_TRUE(window.contains(barOnScreen));
+        // A drag of the bar's handle to its right end, as a person scrolls.
+        QStyleOptionSlider handle;
+        handle.initFrom(sideways);
+        handle.orientation = Qt::Horizontal;
+        handle.minimum = sideways->minimum();
+        handle.maximum = sideways->maximum();
+        handle.sliderPosition = handle.sliderValue = sideways->value();
+        handle.pageStep = sideways->pageStep();
+        const QRect knob = sideways->style()->subControlRect(QStyle::CC_ScrollBar, &handle, QStyle::SC_ScrollBarSlider, sideways);
+        QTest::mousePress(sideways, Qt::LeftButton, {}, knob.center());
+        QTest::mouseMove(sideways, QPoint(sideways->width() - 2, knob.center().y()));
+        QTest::mouseRelease(sideways, Qt::LeftButton, {}, QPoint(sideways->width() - 2, knob.center().y()));
+        QTRY_COMPARE(sideways->value(), sideways->maximum());
+        const int result = 8;
+        const QRect resultColumn(table->columnViewportPosition(result), 0, table->columnWidth(result), 1);
+        EXPECT_GE(resultColumn.left(), 0);
+        EXPECT_LE(resultColumn.right(), table->viewport()->width());
         struct ShownCell : TwoLineCellDelegate {
             using TwoLineCellDelegate::TwoLineCellDelegate;
             QString shown(const QModelIndex& index, const QRect& rect, const QWidget* view) const {
@@ -2158,7 +2178,8 @@ TEST_F(X11Journey, TheSchedulerTableFitsItsPageWithoutASidewaysScroll) {
         for (const int column : {6, 7}) {
             for (int r = 0; r < table->model()->rowCount(); ++r) {
                 const QModelIndex index = table->model()->index(r, column);
-                EXPECT_EQ(cells.shown(index, table->visualRect(index), table), index.data().toString()) << r << "," << column;
+                const QRect rect(0, 0, table->columnWidth(column), table->rowHeight(r));
+                EXPECT_EQ(cells.shown(index, rect, table), index.data().toString()) << r << "," << column;
             }
         }
         shot(QStringLiteral("scheduler_table_%1").arg(size.width()));
