@@ -12,11 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/duckdb/duckdb_manager.h"
-#include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/importers/csv/csv_import_preview_model.h"
 #include "core/importers/csv/csv_layout_guess.h"
-#include "core/importers/file_importer_registration.h"
 #include "core/importers/import_data_output_fields.h"
 #include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_import_sql.h"
@@ -24,20 +21,15 @@
 #include "core/sql_utils/column_type_utils.h"
 #include "core/utils/config_text.h"
 #include "app_batch_run.h"
+#include "corpus_sweep_support.h"
 #include "query_text.h"
-#include "support/test_support.h"
-#include "wizard_task_runs.h"
 
 namespace fernhollow {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
 
-fs::path sweepCorpusFolder() {
-    const char* chosen = std::getenv("FERNHOLLOW_CORPUS_DIR");
-    return (chosen && *chosen ? fs::path(chosen) : fs::path("/work/shared/corpus")) / "csv";
-}
+fs::path sweepCorpusFolder() { return testing::sweptCorpusFolder() / "csv"; }
 
 std::vector<std::string> sweepCorpusCsvFiles() {
     std::vector<std::string> files;
@@ -163,15 +155,8 @@ const char* changeName(SourceChange change) {
     return "";
 }
 
-class CorpusTaskSweepTest : public ::testing::TestWithParam<std::string> {
+class CorpusTaskSweepTest : public testing::CorpusSweepProject {
 protected:
-    static void SetUpTestSuite() { registerFileImporters(); }
-    void SetUp() override {
-        manager_.openProject(project_);
-        FernhollowSchemaInitializer::initializeFernhollowSchema(manager_);
-    }
-    void TearDown() override { manager_.closeProject(); }
-
     // The table's column names, then its rows as text (NULL as "\x01NULL"), in stored order.
     std::vector<std::string> columnsOf(const std::string& table) {
         std::vector<std::string> names;
@@ -196,18 +181,6 @@ protected:
                                          "' AND column_name = '" + config_text::replaceAll(column, "'", "''") + "'");
         return rows.empty() ? "" : dbValueText(rows.front().value(0));
     }
-    // The run's failure, empty when it went on; its warning for the task in `warning`.
-    std::string run(const AnalyticsTask& task, std::string& warning) {
-        const FlowRunReport report = testing::runImportTaskFlowReport(manager_, project_, task);
-        const auto found = report.conversionWarnings.find(task.id);
-        warning = found == report.conversionWarnings.end() ? "" : found->second;
-        if (report.outcome == RunOutcome::success) return "";
-        return report.message + "\n" + report.result.firstError.value_or("") + "\n";
-    }
-
-    TempDir dir_;
-    std::string project_ = (dir_ / "p.qxj").string();
-    DuckDbManager manager_;
 };
 
 std::string shownRow(const std::vector<std::string>& row) {
@@ -310,13 +283,7 @@ TEST_P(CorpusTaskSweepTest, EveryStoredFormRunsOnTheFileAndOnHarmlessChangesKeep
     }
 }
 
-std::string sweepTestName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name;
-    for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTaskSweepTest, ::testing::ValuesIn(sweepCorpusCsvFiles()), sweepTestName);
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTaskSweepTest, ::testing::ValuesIn(sweepCorpusCsvFiles()), testing::sweptFileTestName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusTaskSweepTest);
 
 }  // namespace
