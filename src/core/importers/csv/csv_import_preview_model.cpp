@@ -38,6 +38,16 @@ bool digitSpacesGroupThousands(const std::string& text) {
     return true;
 }
 
+// "20/02/19": a day past 12 first, then the month, then a two-digit year.
+bool dayFirstWithTwoDigitYear(const std::string& text) {
+    static const std::regex layout(R"(^(\d{1,2})/(\d{1,2})/\d{2}$)");
+    std::smatch m;
+    if (!std::regex_match(text, m, layout)) return false;
+    const int day = std::stoi(m[1].str());
+    const int month = std::stoi(m[2].str());
+    return day > 12 && day <= 31 && month >= 1 && month <= 12;
+}
+
 bool readsAsCsvNumber(const std::string& text, bool decimalComma) {
     return !zeroPaddedCsvCode(text) && digitSpacesGroupThousands(text) &&
            readWrittenNumber(text, decimalComma).has_value();
@@ -401,6 +411,15 @@ CsvImportPreviewModel::TypeGuess CsvImportPreviewModel::csvTypeGuess(std::size_t
         if (numbersElse || kind == CsvPreviewColumnType::numeric)
             return {CsvPreviewColumnType::stringType, "leading zero in \u201c" + *padded + "\u201d"};
         return {CsvPreviewColumnType::stringType, {}};
+    }
+    if (kind == CsvPreviewColumnType::date) {
+        // Two-digit years are read month first ("2/20/19"): a date that can only be day first
+        // ("20/02/19") has no such layout, and text keeps it.
+        const TextDateFormat format = dateColumnTextFormat(samples);
+        const auto dayFirst = std::find_if(samples.begin(), samples.end(), [&](const std::string& s) {
+            return dayFirstWithTwoDigitYear(s) && !textSampleMatchesDateFormat(s, format);
+        });
+        if (dayFirst != samples.end()) return {CsvPreviewColumnType::stringType, "day first in \u201c" + *dayFirst + "\u201d"};
     }
     if (kind != CsvPreviewColumnType::stringType) return {kind, {}};
     const bool comma = columnDecimalComma(i);
