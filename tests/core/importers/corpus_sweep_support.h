@@ -29,7 +29,8 @@ inline std::string sweptFileTestName(const ::testing::TestParamInfo<std::string>
 }
 
 // A project whose Import Data tasks run as the window runs a flow of one task.
-class CorpusSweepProject : public ::testing::TestWithParam<std::string> {
+template <class Base>
+class SweptProject : public Base {
 protected:
     static void SetUpTestSuite() { registerFileImporters(); }
     void SetUp() override {
@@ -51,5 +52,7 @@ protected:
     std::string project_ = (dir_ / "p.qxj").string();
     DuckDbManager manager_;
 };
+// One test per file of the corpus.
+using CorpusSweepProject = SweptProject<::testing::TestWithParam<std::string>>;
 
 }  // namespace fernhollow::testing

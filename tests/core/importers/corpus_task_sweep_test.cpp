@@ -14,7 +14,10 @@
 
 #include "core/importers/csv/csv_import_preview_model.h"
 #include "core/importers/csv/csv_layout_guess.h"
+#include "core/importers/csv/csv_table_import.h"
+#include "core/importers/csv/csv_whole_file_check.h"
 #include "core/importers/import_data_output_fields.h"
+#include "core/sql_executor/sql_executor.h"
 #include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/csv_source_shape.h"
@@ -82,7 +85,7 @@ WizardView openInWizard(const std::string& path) {
 }
 
 // The stored forms of a CSV task.
-enum class StoredForm { ownFormNoFields, ownFormHeaderFields, ownFormTypedFields, wizardSaved, earlierWizardSaved };
+enum class StoredForm { ownFormNoFields, ownFormHeaderFields, ownFormTypedFields, wizardSaved, earlierWizardSaved, replayed };
 
 const char* formName(StoredForm form) {
     switch (form) {
@@ -91,6 +94,7 @@ const char* formName(StoredForm form) {
         case StoredForm::ownFormTypedFields: return "the wizard's types, dates without a format";
         case StoredForm::wizardSaved: return "as the wizard saves it";
         case StoredForm::earlierWizardSaved: return "as an earlier wizard saved it (codes with a leading zero Numeric)";
+        case StoredForm::replayed: return "the wizard's logged import, replayed";
     }
     return "";
 }
@@ -119,6 +123,7 @@ std::optional<AnalyticsTask> storedTask(StoredForm form, const WizardView& view,
             return task;
         }
         case StoredForm::ownFormTypedFields:
+        case StoredForm::replayed:
         case StoredForm::wizardSaved:
         case StoredForm::earlierWizardSaved: {
             task.inputData = encodeCsvImportTaskInputData(path, m.activeDelimiter(), m.ignoreFirstRows(),
@@ -135,7 +140,7 @@ std::optional<AnalyticsTask> storedTask(StoredForm form, const WizardView& view,
                 fields[i].aclFieldType.reset();
                 changed = true;
             }
-            if (form != StoredForm::wizardSaved && !changed) return std::nullopt;
+            if (form != StoredForm::wizardSaved && form != StoredForm::replayed && !changed) return std::nullopt;
             task.setOutputFields(fields);
             return task;
         }
@@ -205,7 +210,7 @@ TEST_P(CorpusTaskSweepTest, EveryStoredFormRunsOnTheFileAndOnHarmlessChangesKeep
     const std::size_t records = read["rows"].size();
 
     for (const StoredForm form : {StoredForm::ownFormNoFields, StoredForm::ownFormHeaderFields, StoredForm::ownFormTypedFields,
-                                  StoredForm::wizardSaved, StoredForm::earlierWizardSaved}) {
+                                  StoredForm::wizardSaved, StoredForm::earlierWizardSaved, StoredForm::replayed}) {
         fs::copy_file(original, path, fs::copy_options::overwrite_existing);
         const std::optional<AnalyticsTask> task = storedTask(form, view, path);
         if (!task) continue;
@@ -215,7 +220,26 @@ TEST_P(CorpusTaskSweepTest, EveryStoredFormRunsOnTheFileAndOnHarmlessChangesKeep
             SCOPED_TRACE(changeName(change));
             fs::copy_file(original, path, fs::copy_options::overwrite_existing);
             std::string warning;
-            const std::string failure = run(*task, warning);
+            std::string logged;
+            const auto runForm = [&](bool first) {
+                if (form != StoredForm::replayed) return run(*task, warning);
+                warning.clear();
+                if (first) {
+                    // The wizard's own import, as it logs it.
+                    const CsvTableImport request{m.buildColumnImportSpecs(), m.columnImportSamples(), m.activeDelimiter(), path,
+                                                 m.ignoreFirstRows(), "swept", m.firstLineIsHeader(), m.headers().size(),
+                                                 view.shape};
+                    runCsvTableImport(manager_, request);
+                    manager_.writeDeferredLogRows();
+                    logged = testing::queryText(manager_, "SELECT command_text FROM qxj_meta.command_log WHERE source = "
+                                                          "'csv_import' AND status = 'success' ORDER BY log_id DESC LIMIT 1");
+                    // Replayed once on the file it was made of, to say what a replay says.
+                }
+                const SqlRunResult result = SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script");
+                for (const std::string& line : result.importWarnings) warning += line;
+                return result.firstError.value_or("");
+            };
+            const std::string failure = runForm(true);
             ASSERT_EQ(failure, "") << file << ": the first run stopped";
             const std::vector<std::string> columns = columnsOf("swept");
             const auto first = rowsOf("swept", columns);
@@ -252,7 +276,7 @@ TEST_P(CorpusTaskSweepTest, EveryStoredFormRunsOnTheFileAndOnHarmlessChangesKeep
             } else if (change == SourceChange::columnsSwapped) {
                 EXPECT_EQ(sweepPython({"swap", original, path, delimiter, skip}), "");
             }
-            const std::string again = run(*task, warning);
+            const std::string again = runForm(false);
             EXPECT_EQ(again, "") << file << ": the run after the change stopped";
             if (!again.empty()) continue;
             if (change == SourceChange::none) {
@@ -280,6 +304,31 @@ TEST_P(CorpusTaskSweepTest, EveryStoredFormRunsOnTheFileAndOnHarmlessChangesKeep
                 break;
             }
         }
+    }
+}
+
+// The task wizard's Save reads the whole file on a database of its own before it stores the types:
+// it asks about the columns the wizard's Import asks about and no other, and about none whose
+// every value the import keeps.
+TEST_P(CorpusTaskSweepTest, TheTaskWizardsSaveAsksAboutTheColumnsTheImportLosesValuesOf) {
+    const std::string file = GetParam();
+    const std::string path = (sweepCorpusFolder() / file).string();
+    const WizardView view = openInWizard(path);
+    const CsvImportPreviewModel& m = view.model;
+    const CsvTableImport request{m.buildColumnImportSpecs(), m.columnImportSamples(), m.activeDelimiter(), path,
+                                 m.ignoreFirstRows(), "swept", m.firstLineIsHeader(), m.headers().size(), view.shape};
+    const auto named = [](const std::vector<CsvColumnContradiction>& found) {
+        std::vector<std::string> columns;
+        for (const auto& c : found) columns.push_back(c.column + ": " + csvContradictionSentence(c));
+        return columns;
+    };
+    const std::vector<std::string> onSave = named(checkCsvFileAgainstColumnsInMemory(request));
+    EXPECT_EQ(onSave, named(checkCsvFileAgainstColumns(manager_, request))) << file;
+    std::vector<CsvColumnContradiction> asked;
+    const ConversionCheck lost = runCsvTableImport(manager_, request, &asked);
+    EXPECT_EQ(onSave, named(asked)) << file;
+    if (asked.empty()) {
+        EXPECT_TRUE(lost.warnings().columns.empty()) << file << ": " << conversionCheckSummary(lost);
     }
 }
 
