@@ -240,6 +240,8 @@ std::vector<AclField> aclFieldsFromCsvPath(const std::string& path, const std::s
         line += c;
     }
     if (!any) return {};
+    // The byte-order mark says the file is UTF-8; it is no part of the first name.
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     if (!isValidUtf8(line)) throw FernhollowException("The first line of " + path + " is not valid UTF-8 text.");
     const std::string used = delimiter == "\\t" ? std::string("\t") : delimiter;
     std::vector<AclField> fields;

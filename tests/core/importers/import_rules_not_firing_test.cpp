@@ -6,6 +6,7 @@
 #include "core/importers/csv/csv_import_preview_model.h"
 #include "core/importers/csv/csv_table_import.h"
 #include "core/importers/csv/csv_whole_file_check.h"
+#include "core/importers/import_data_output_fields.h"
 #include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
@@ -82,6 +83,47 @@ TEST_F(ImportRulesNotFiringTest, AFieldSavedWithoutAFormatKeepsEveryValueTheAuto
                 EXPECT_NE(c.expected[i], "NULL") << c.values[i] << " reads automatically";
             }
         }
+    }
+}
+
+// A task in its own form whose fields are what its file's first line gives (names as split, not
+// trimmed), on headers the rules that find columns by their header text must read.
+struct HeaderFieldsCase {
+    const char* what;
+    std::string content;
+    std::string expected;  // the table's rows
+};
+
+TEST_F(ImportRulesNotFiringTest, FieldsTheFirstLineGivesFindTheirColumns) {
+    static const std::vector<HeaderFieldsCase> cases = {
+        {"names padded with spaces", "Id, Amount ,Memo\n1, 5 ,a\n2,6,b\n", "1| 5 |a\n2|6|b\n"},
+        {"a byte-order mark before the first name", "\xEF\xBB\xBFId,Memo\n1,a\n", "1|a\n"},
+        {"a byte-order mark and a blank name", "\xEF\xBB\xBFId,,Memo\n1,x,a\n", "1|x|a\n"},
+        {"a quoted name holding the separator", "Id,\"Memo, long\"\n1,a\n", "1|a\n"},
+        {"a blank name at the end", "Id,Memo,\n1,a,\n2,b,\n", "1|a|NULL\n2|b|NULL\n"},
+        {"line ends CR LF", "Id,Memo\r\n1,a\r\n", "1|a\n"},
+        {"names in other letters than the data's header would give", "ID,memo\n1,a\n", "1|a\n"},
+    };
+    const std::string path = (dir_ / "named.csv").string();
+    // A task whose first name kept the file's byte-order mark, as one derived before it was left out.
+    testing::writeFile(path, "\xEF\xBB\xBFId,Memo\n1,a\n");
+    AnalyticsTask marked = testing::wizardImportTask(encodeCsvImportTaskInputData(path, ",", 0), "marked");
+    marked.setOutputFields({AclField("\xEF\xBB\xBFId", "Character", 1, 50), AclField("Memo", "Character", 2, 50)});
+    std::string said;
+    EXPECT_EQ(run(marked, said), "");
+    EXPECT_EQ(testing::queryText(manager_, "SELECT * FROM main.marked"), "1|a\n");
+    for (const HeaderFieldsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::writeFile(path, c.content);
+        AnalyticsTask task = testing::wizardImportTask(encodeCsvImportTaskInputData(path, ",", 0), "named");
+        task.setOutputFields(aclFieldsFromCsvPath(path, ","));
+        if (c.content.rfind("\xEF\xBB\xBF", 0) == 0) {
+            EXPECT_EQ(task.getOutputFields().front().name, "Id");
+        }
+        std::string warning;
+        ASSERT_EQ(run(task, warning), "");
+        EXPECT_EQ(warning, "");
+        EXPECT_EQ(testing::queryText(manager_, "SELECT * FROM main.named ORDER BY rowid"), c.expected);
     }
 }
 
