@@ -145,6 +145,10 @@ TEST_F(ImportRulesNotFiringTest, TheWizardsImportKeepsValuesNoRuleIsAbout) {
          "Id|DECIMAL(18,0)\nNa\uFFFDme|VARCHAR\n1|a\n2|b\n"},
         {"two-digit years, month first", "Id,Booked\n1,2/20/19\n2,12/31/19\n3,1/5/20\n",
          "Id|DECIMAL(18,0)\nBooked|DATE\n1|2019-02-20\n2|2019-12-31\n3|2020-01-05\n"},
+        {"two-digit years with dashes, day first", "Id,Booked\n1,20-02-19\n2,31-12-19\n3,05-01-20\n",
+         "Id|DECIMAL(18,0)\nBooked|VARCHAR\n1|20-02-19\n2|31-12-19\n3|05-01-20\n"},
+        {"two-digit years with dashes, month first", "Id,Booked\n1,02-20-19\n2,12-31-19\n",
+         "Id|DECIMAL(18,0)\nBooked|VARCHAR\n1|02-20-19\n2|12-31-19\n"},
     };
     const std::string path = (dir_ / "guessed.csv").string();
     for (const WizardImportCase& c : cases) {
@@ -182,7 +186,7 @@ TEST_F(ImportRulesNotFiringTest, DayFirstTwoDigitYearsAreNotReadMonthFirst) {
     EXPECT_EQ(conversionCheckSummary(lost), "");
     EXPECT_EQ(testing::queryText(manager_, "SELECT CAST(Booked AS VARCHAR) FROM main.dayfirst ORDER BY rowid"),
               "20/02/19\n31/12/19\n05/01/20\n");
-    EXPECT_EQ(model.guessReason(1), "day first in \u201c20/02/19\u201d");
+    EXPECT_EQ(model.guessReason(1), "no date layout reads \u201c20/02/19\u201d");
 
     model.onColumnTypeChanged(1, CsvPreviewColumnType::date);
     request.columns = model.buildColumnImportSpecs();

@@ -38,14 +38,14 @@ bool digitSpacesGroupThousands(const std::string& text) {
     return true;
 }
 
-// "20/02/19": a day past 12 first, then the month, then a two-digit year.
-bool dayFirstWithTwoDigitYear(const std::string& text) {
-    static const std::regex layout(R"(^(\d{1,2})/(\d{1,2})/\d{2}$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, layout)) return false;
-    const int day = std::stoi(m[1].str());
-    const int month = std::stoi(m[2].str());
-    return day > 12 && day <= 31 && month >= 1 && month <= 12;
+// "20/02/19", "20-02-19", "02-20-19": day, month and a two-digit year that no date layout reads
+// (two-digit years have a month-first layout with slashes only).
+bool unreadTwoDigitYearDate(const std::string& text) {
+    static const std::regex layout(R"(^\d{1,2}[/-]\d{1,2}[/-]\d{2}$)");
+    if (!std::regex_match(text, layout)) return false;
+    const auto& formats = TextDateFormat::values();
+    return std::none_of(formats.begin(), formats.end(),
+                        [&](TextDateFormat format) { return textSampleMatchesDateFormat(text, format); });
 }
 
 bool readsAsCsvNumber(const std::string& text, bool decimalComma) {
@@ -413,13 +413,9 @@ CsvImportPreviewModel::TypeGuess CsvImportPreviewModel::csvTypeGuess(std::size_t
         return {CsvPreviewColumnType::stringType, {}};
     }
     if (kind == CsvPreviewColumnType::date) {
-        // Two-digit years are read month first ("2/20/19"): a date that can only be day first
-        // ("20/02/19") has no such layout, and text keeps it.
-        const TextDateFormat format = dateColumnTextFormat(samples);
-        const auto dayFirst = std::find_if(samples.begin(), samples.end(), [&](const std::string& s) {
-            return dayFirstWithTwoDigitYear(s) && !textSampleMatchesDateFormat(s, format);
-        });
-        if (dayFirst != samples.end()) return {CsvPreviewColumnType::stringType, "day first in \u201c" + *dayFirst + "\u201d"};
+        // A date with a two-digit year that no layout reads would be lost: text keeps it.
+        const auto unread = std::find_if(samples.begin(), samples.end(), unreadTwoDigitYearDate);
+        if (unread != samples.end()) return {CsvPreviewColumnType::stringType, "no date layout reads \u201c" + *unread + "\u201d"};
     }
     if (kind != CsvPreviewColumnType::stringType) return {kind, {}};
     const bool comma = columnDecimalComma(i);
