@@ -1,6 +1,7 @@
-// Rules that stop, refuse or rewrite an import, each tried on values and files where it must not
-// fire: a task saved in its own form (fields without formats) keeps every value the automatic
-// reading of its type reads.
+// Rules that stop, refuse or rewrite a CSV import, each tried on values and files where it must
+// not fire: date fields saved without a format read in their column's order of day and month,
+// fields a file's first line gives find their columns by header text, and the wizard's guesses
+// (leading zeros, two-digit years, a header holding U+FFFD) keep every value.
 #include <gtest/gtest.h>
 
 #include "core/importers/csv/csv_import_preview_model.h"
