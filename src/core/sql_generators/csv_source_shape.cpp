@@ -43,10 +43,12 @@ std::ptrdiff_t placeOf(const std::vector<std::string>& names, const std::string&
 
 }  // namespace
 
-// A header name without the spaces around it, also no-break ones (a spreadsheet's padding).
+// A header name without the spaces around it, also no-break ones (a spreadsheet's padding), and
+// without the byte-order mark a name read from a file's first bytes may begin with.
 std::string trimmedHeaderName(const std::string& text) {
     static const std::string noBreakSpace = "\xC2\xA0";
-    std::size_t begin = 0;
+    static const std::string byteOrderMark = "\xEF\xBB\xBF";
+    std::size_t begin = text.compare(0, byteOrderMark.size(), byteOrderMark) == 0 ? byteOrderMark.size() : 0;
     std::size_t end = text.size();
     for (bool moved = true; moved && begin < end;) {
         moved = false;

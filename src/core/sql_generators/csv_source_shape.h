@@ -10,7 +10,8 @@
 
 namespace fernhollow {
 
-// A header name without the spaces around it, also no-break ones (a spreadsheet's padding).
+// A header name without the spaces around it, also no-break ones (a spreadsheet's padding), and
+// without a byte-order mark before it.
 std::string trimmedHeaderName(const std::string& text);
 // "Column <n>": the name the wizard gives a blank header cell.
 bool isCsvBlankHeaderName(const std::string& name);

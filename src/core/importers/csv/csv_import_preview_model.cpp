@@ -38,6 +38,16 @@ bool digitSpacesGroupThousands(const std::string& text) {
     return true;
 }
 
+// "20/02/19", "20-02-19", "02-20-19": day, month and a two-digit year that no date layout reads
+// (two-digit years have a month-first layout with slashes only).
+bool unreadTwoDigitYearDate(const std::string& text) {
+    static const std::regex layout(R"(^\d{1,2}[/-]\d{1,2}[/-]\d{2}$)");
+    if (!std::regex_match(text, layout)) return false;
+    const auto& formats = TextDateFormat::values();
+    return std::none_of(formats.begin(), formats.end(),
+                        [&](TextDateFormat format) { return textSampleMatchesDateFormat(text, format); });
+}
+
 bool readsAsCsvNumber(const std::string& text, bool decimalComma) {
     return !zeroPaddedCsvCode(text) && digitSpacesGroupThousands(text) &&
            readWrittenNumber(text, decimalComma).has_value();
@@ -401,6 +411,11 @@ CsvImportPreviewModel::TypeGuess CsvImportPreviewModel::csvTypeGuess(std::size_t
         if (numbersElse || kind == CsvPreviewColumnType::numeric)
             return {CsvPreviewColumnType::stringType, "leading zero in \u201c" + *padded + "\u201d"};
         return {CsvPreviewColumnType::stringType, {}};
+    }
+    if (kind == CsvPreviewColumnType::date) {
+        // A date with a two-digit year that no layout reads would be lost: text keeps it.
+        const auto unread = std::find_if(samples.begin(), samples.end(), unreadTwoDigitYearDate);
+        if (unread != samples.end()) return {CsvPreviewColumnType::stringType, "no date layout reads \u201c" + *unread + "\u201d"};
     }
     if (kind != CsvPreviewColumnType::stringType) return {kind, {}};
     const bool comma = columnDecimalComma(i);

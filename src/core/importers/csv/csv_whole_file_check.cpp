@@ -227,17 +227,20 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(SqlGateway& gatew
     for (std::size_t d = 0; d < dates.size(); ++d) {
         CsvColumnContradiction& found = out[losingDateAt[d]];
         const std::size_t at = dates[d].firstAnswer;
+        // A format is proposed only where it reads the first lost value as written: DuckDB's own
+        // cast takes "20/02/19" for the year 20, which empties nothing but keeps no date of the file.
+        const std::string written = gentext::trim(found.text);
         if (dates[d].key == "date") {
             const auto& formats = TextDateFormat::values();
             for (std::size_t f = 0; f < formats.size(); ++f) {
-                if (answerCount(row, at + f) != 0) continue;
+                if (answerCount(row, at + f) != 0 || !textSampleMatchesDateFormat(written, formats[f])) continue;
                 found.fix = {CsvColumnFix::Kind::dateFormat, 0, formats[f].storageId()};
                 break;
             }
         } else {
             const auto& formats = TextDateTimeFormat::values();
             for (std::size_t f = 0; f < formats.size(); ++f) {
-                if (answerCount(row, at + f) != 0) continue;
+                if (answerCount(row, at + f) != 0 || !parseTextToIsoDateTime(written, formats[f])) continue;
                 found.fix = {CsvColumnFix::Kind::dateTimeFormat, 0, formats[f].storageId()};
                 break;
             }
