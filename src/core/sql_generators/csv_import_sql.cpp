@@ -644,10 +644,11 @@ std::optional<ConversionCheckColumn> checkedColumnOf(const std::string& name, co
     ConversionCheckColumn check{name, column, cast, std::nullopt, std::nullopt, std::nullopt};
     for (int decimals = 0; decimals <= kMostCsvDecimals && !check.exactExpr; ++decimals) {
         for (const bool comma : {false, true}) {
-            // Also as statements logged before plain numbers were taken as written spell it.
+            // Also as statements logged before spell it.
+            const std::string type = " AS " + duckDbCsvDecimalType(decimals) + ")";
             if (cast == duckDbStringColumnToDecimalExpr(column, decimals, comma) ||
-                cast == "TRY_CAST(" + duckDbWrittenNumberShapeExpr(column, comma) + " AS " +
-                            duckDbCsvDecimalType(decimals) + ")") {
+                cast == "TRY_CAST(" + duckDbWrittenNumberShapeExpr(column, comma) + type ||
+                cast == "TRY_CAST(" + duckDbWrittenNumberPlainFirstExpr(column, comma) + type) {
                 check.exactExpr = exactWrittenNumberExpr(column, comma);
                 check.pastExactExpr = pastExactDecimalsExpr(column, comma);
                 if (decimals > kMostNarrowDecimals) check.exactType = kExactDecimalType;

@@ -372,10 +372,13 @@ TEST(CsvStagedCreateSql, ReadsBackTheTableWhoseLossesAreSetAside) {
         EXPECT_EQ(std::count(staged.madeColumns.begin(), staged.madeColumns.end(), "fh_lost_1"), 1);
         EXPECT_EQ(staged.madeColumns.size(), 6 + staged.sideColumns);
     }
-    // The amount's reading as written now, and as statements logged before plain numbers were taken
-    // as written spell it: both keep the exact reading that finds a rounded value.
-    for (const std::string& amount : {duckDbStringColumnToDecimalExpr("\"Amount\"", 2),
-                                      "TRY_CAST(" + duckDbWrittenNumberShapeExpr("\"Amount\"") + " AS DECIMAL(18, 2))"}) {
+    // The amount's reading as written now, and as statements logged before spell it (before plain
+    // numbers were taken as written, and before text without a digit skipped the shape): each keeps
+    // the exact reading that finds a rounded value.
+    for (const std::string& amount :
+         {duckDbStringColumnToDecimalExpr("\"Amount\"", 2),
+          "TRY_CAST(" + duckDbWrittenNumberShapeExpr("\"Amount\"") + " AS DECIMAL(18, 2))",
+          "TRY_CAST(" + duckDbWrittenNumberPlainFirstExpr("\"Amount\"") + " AS DECIMAL(18, 2))"}) {
         const std::string earlier = "CREATE OR REPLACE TABLE main.\"t\" AS\nSELECT\n  CAST(\"Id\" AS VARCHAR) AS \"Id\",\n  " +
                                     amount + " AS \"Amount\"\nFROM temp.fh_csv_import_stage ORDER BY rowid";
         const auto back = readCsvStagedCreateSql(earlier + ";\n", kCsvWizardStageTable);
@@ -436,6 +439,9 @@ TEST_F(CsvTableImportTest, AWrittenNumberReadsTheSameWhetherPlainOrNot) {
         {"\u00a3512", false, "512"},     {"1_000", false, "NULL"},    {"1.2.3", false, "NULL"},
         {"-", false, "NULL"},            {"12,5", false, "NULL"},     {"12,5", true, "12.5"},
         {"-5", true, "-5"},              {"1.234,56", true, "1234.56"}, {"1.5", true, "NULL"},
+        // No digit, no number, whatever else is written.
+        {"n/a", false, "NULL"},          {"", false, "NULL"},         {"\u00a3 .", false, "NULL"},
+        {"(-)", true, "NULL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -444,6 +450,7 @@ TEST_F(CsvTableImportTest, AWrittenNumberReadsTheSameWhetherPlainOrNot) {
                                 ", 'NULL')";
         EXPECT_EQ(rowsOf(sql), rowsOf(std::string("SELECT '") + c.reading + "'"));
     }
+    EXPECT_EQ(rowsOf("SELECT coalesce(" + duckDbWrittenNumberTextExpr("CAST(NULL AS VARCHAR)") + ", 'NULL')"), "NULL\n");
 }
 
 TEST_F(CsvTableImportTest, ReaderTypedNumbersGiveTheTextPathsTable) {
