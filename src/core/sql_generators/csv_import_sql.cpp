@@ -184,9 +184,17 @@ struct CsvCheckedColumn {
 // A number its cast rounded, `text` beside it: the text may round at the column's decimals and its
 // exact reading differs from the typed value, or it holds digits past the exact reading's. The
 // exact reading is dear: only a number that may have been rounded gets it.
-std::string castRoundedNumberExpr(const std::string& text, const CsvCheckedColumn& checked) {
+// With `ownFunctions` (statements only this system runs; a flow's script runs in DuckDB alone) and a
+// decimal point, the first look is the cheaper kMayRoundSqlFunction: more characters after the point
+// than the column's decimals, or an exponent, holds for every text whose reading has more decimals
+// (signs and spaces dropped only shorten it), and the exact reading decides.
+std::string castRoundedNumberExpr(const std::string& text, const CsvCheckedColumn& checked, bool ownFunctions) {
     const std::string exact = exactWrittenNumberExpr(text, checked.decimalComma);
-    return duckDbWrittenNumberMayBeRoundedExpr(text, checked.decimals, checked.decimalComma) + " AND " + checked.column +
+    const std::string mayRound =
+        ownFunctions && !checked.decimalComma
+            ? std::string(kMayRoundSqlFunction) + "(" + text + ", " + std::to_string(checked.decimals) + ")"
+            : duckDbWrittenNumberMayBeRoundedExpr(text, checked.decimals, checked.decimalComma);
+    return mayRound + " AND " + checked.column +
            " IS NOT NULL AND ((" + exact + ") IS DISTINCT FROM " + exactComparable(checked.column, checked.decimals) +
            " AND (" + exact + ") IS NOT NULL OR " + pastExactDecimalsExpr(text, checked.decimalComma) + ")";
 }
@@ -194,11 +202,11 @@ std::string castRoundedNumberExpr(const std::string& text, const CsvCheckedColum
 // The side column's value: the cell's text where the cast lost it, else NULL. A CASE's branches
 // are read only for the rows that reach them: the text is looked at only where the cast gave
 // nothing, or where a number may have been rounded.
-std::string keptLostTextExpr(const CsvCheckedColumn& checked, const std::string& text) {
+std::string keptLostTextExpr(const CsvCheckedColumn& checked, const std::string& text, bool ownFunctions) {
     std::string kept =
         "CASE WHEN " + checked.column + " IS NULL THEN CASE WHEN trim(" + text + ") <> '' THEN " + text + " END";
     if (checked.number) {
-        kept += " WHEN " + castRoundedNumberExpr(text, checked) + " THEN " + text;
+        kept += " WHEN " + castRoundedNumberExpr(text, checked, ownFunctions) + " THEN " + text;
         kept += " WHEN " + duckDbZeroPaddedCodeExpr(text) + " THEN " + text;
     }
     return kept + " END";
@@ -417,7 +425,7 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
         const std::string side = freeName("fh_lost_" + std::to_string(k + 1));
         inner.back() = ',';
         inner += "\n  " + checked.column + " AS " + text + "\n";
-        outer += "  " + keptLostTextExpr(checked, text) + " AS " + side + ",\n";
+        outer += "  " + keptLostTextExpr(checked, text, false) + " AS " + side + ",\n";
         sides.push_back({checked.name, checked.column, side});
         ++out.sideColumns;
     }
@@ -496,13 +504,13 @@ CsvStagedImportSql strictCsvImportKeeping(const std::vector<CsvColumnImportSpec>
         if (keepLost.count(checked.spec)) {
             out.madeColumns.push_back(takeFreeCsvName(taken, "fh_lost_" + std::to_string(sides.size() + 1)));
             const std::string side = sqlQuoteIdentifier(out.madeColumns.back());
-            outer.push_back(keptLostTextExpr(checked, text) + " AS " + side);
+            outer.push_back(keptLostTextExpr(checked, text, true) + " AS " + side);
             sides.push_back({checked.name, checked.column, side});
             continue;
         }
         lost += "  WHEN " + csvLostCellExpr(checked.column, text) + raise(checked);
         if (!checked.number) continue;
-        rounded += "  WHEN " + castRoundedNumberExpr(text, checked) + raise(checked);
+        rounded += "  WHEN " + castRoundedNumberExpr(text, checked, true) + raise(checked);
         rounded += "  WHEN " + duckDbZeroPaddedCodeExpr(text) + raise(checked);
     }
     for (const CsvCheckedColumn& checked : parts.typedByReader) {
