@@ -513,25 +513,32 @@ CsvStagedImportSql strictCsvImportKeeping(const std::vector<CsvColumnImportSpec>
         rounded += "  WHEN " + castRoundedNumberExpr(text, checked, true) + raise(checked);
         rounded += "  WHEN " + duckDbZeroPaddedCodeExpr(text) + raise(checked);
     }
+    // A plain number, each of those the reader would type, is looked at once, and only one that is
+    // not plainly kept (kNumberKeptSqlFunction) gets the tests.
+    std::vector<std::string> filters;
     for (const CsvCheckedColumn& checked : parts.typedByReader) {
         const std::string text = textOf(checked);
-        lost += "  WHEN " + csvLostCellExpr(checked.column, text) + raise(checked);
+        const std::string decimals = std::to_string(checked.decimals);
+        std::string tests = "    WHEN " + csvLostCellExpr(checked.column, text) + raise(checked);
         // More digits after the point than the column keeps, or an exponent: compared with the exact reading.
-        rounded += "  WHEN " + std::string(kMayRoundSqlFunction) + "(" + text + ", " + std::to_string(checked.decimals) +
-                   ") AND (TRY_CAST(" + text + " AS " + kExactDecimalType + ") IS DISTINCT FROM " +
-                   exactComparable(checked.column, checked.decimals) + " OR " + pastExactDecimalsExpr(text, false) + ")" +
-                   raise(checked);
-        rounded += "  WHEN " + duckDbZeroPaddedCodeExpr(text) + raise(checked);
+        tests += "    WHEN " + std::string(kMayRoundSqlFunction) + "(" + text + ", " + decimals + ") AND (TRY_CAST(" +
+                 text + " AS " + kExactDecimalType + ") IS DISTINCT FROM " +
+                 exactComparable(checked.column, checked.decimals) + " OR " + pastExactDecimalsExpr(text, false) + ")" +
+                 raise(checked);
+        tests += "    WHEN " + duckDbZeroPaddedCodeExpr(text) + raise(checked);
+        filters.push_back("CASE WHEN NOT " + std::string(kNumberKeptSqlFunction) + "(" + text + ", " + decimals +
+                          ") THEN CASE\n" + tests + "    ELSE true END ELSE true END");
     }
+    if (!lost.empty()) filters.insert(filters.begin(), "CASE\n" + lost + rounded + "  ELSE true END");
     const std::string table = "main." + sqlQuoteIdentifier(tableName);
     const std::string create = "CREATE OR REPLACE TABLE " + table + " AS\nSELECT\n";
     out.sideColumns = sides.size();
-    if (lost.empty() && sides.empty()) {
+    if (filters.empty() && sides.empty()) {
         out.read = create + parts.selectList + "FROM " + parts.reader;
         return out;
     }
     out.read = create + csvSelectListOf(outer) + "FROM (SELECT\n" + csvSelectListOf(inner) + "FROM " + parts.reader + ")";
-    if (!lost.empty()) out.read += "\nWHERE CASE\n" + lost + rounded + "  ELSE true END";
+    for (std::size_t i = 0; i < filters.size(); ++i) out.read += (i ? "\n  AND " : "\nWHERE ") + filters[i];
     if (!sides.empty()) {
         out.finish = conversionLossStageSql(stageTable, table, sides);
         for (const ConversionSideColumn& side : sides) out.finish += ";\nALTER TABLE " + table + " DROP COLUMN " + side.side;
