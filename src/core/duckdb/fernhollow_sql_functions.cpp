@@ -22,7 +22,24 @@ bool textMayRound(const char* text, std::uint32_t length, std::int32_t decimals)
     return false;
 }
 
-void mayRound(duckdb_function_info, duckdb_data_chunk input, duckdb_vector output) {
+bool textNumberKept(const char* text, std::uint32_t length, std::int32_t decimals) {
+    const char* c = text;
+    const char* const end = text + length;
+    if (c < end && *c == '-') ++c;
+    const char* const whole = c;
+    while (c < end && *c >= '0' && *c <= '9') ++c;
+    const auto wholeDigits = c - whole;
+    if (wholeDigits == 0 || (wholeDigits > 1 && *whole == '0') || wholeDigits > 18 - decimals) return false;
+    if (c == end) return true;
+    if (*c != '.' || decimals <= 0) return false;
+    const char* const fraction = ++c;
+    while (c < end && *c >= '0' && *c <= '9') ++c;
+    return c == end && c > fraction && c - fraction <= decimals;
+}
+
+// The rows of a (text, decimals) chunk answered by `answer`; NULL where an argument is NULL.
+template <bool (*answer)(const char*, std::uint32_t, std::int32_t)>
+void answerTextAndDecimals(duckdb_function_info, duckdb_data_chunk input, duckdb_vector output) {
     const idx_t rows = duckdb_data_chunk_get_size(input);
     duckdb_vector texts = duckdb_data_chunk_get_vector(input, 0);
     duckdb_vector places = duckdb_data_chunk_get_vector(input, 1);
@@ -38,8 +55,23 @@ void mayRound(duckdb_function_info, duckdb_data_chunk input, duckdb_vector outpu
             duckdb_validity_set_row_invalid(duckdb_vector_get_validity(output), row);
             continue;
         }
-        out[row] = textMayRound(duckdb_string_t_data(&text[row]), duckdb_string_t_length(text[row]), decimals[row]);
+        out[row] = answer(duckdb_string_t_data(&text[row]), duckdb_string_t_length(text[row]), decimals[row]);
     }
+}
+
+void registerTextAndDecimalsFunction(duckdb_connection connection, const char* name, duckdb_scalar_function_t function) {
+    duckdb_scalar_function made = duckdb_create_scalar_function();
+    duckdb_scalar_function_set_name(made, name);
+    const DuckDbLogicalType text(DUCKDB_TYPE_VARCHAR);
+    const DuckDbLogicalType places(DUCKDB_TYPE_INTEGER);
+    const DuckDbLogicalType answer(DUCKDB_TYPE_BOOLEAN);
+    duckdb_scalar_function_add_parameter(made, text.type);
+    duckdb_scalar_function_add_parameter(made, places.type);
+    duckdb_scalar_function_set_return_type(made, answer.type);
+    duckdb_scalar_function_set_function(made, function);
+    const duckdb_state state = duckdb_register_scalar_function(connection, made);
+    duckdb_destroy_scalar_function(&made);
+    if (state != DuckDBSuccess) throw DuckDbException(std::string("Could not register ") + name);
 }
 
 std::vector<SqlFunctionRegistrar>& registrars() {
@@ -55,18 +87,8 @@ bool addSqlFunctionRegistrar(SqlFunctionRegistrar registrar) {
 }
 
 void registerFernhollowSqlFunctions(duckdb_connection connection) {
-    duckdb_scalar_function function = duckdb_create_scalar_function();
-    duckdb_scalar_function_set_name(function, kMayRoundSqlFunction);
-    const DuckDbLogicalType text(DUCKDB_TYPE_VARCHAR);
-    const DuckDbLogicalType places(DUCKDB_TYPE_INTEGER);
-    const DuckDbLogicalType answer(DUCKDB_TYPE_BOOLEAN);
-    duckdb_scalar_function_add_parameter(function, text.type);
-    duckdb_scalar_function_add_parameter(function, places.type);
-    duckdb_scalar_function_set_return_type(function, answer.type);
-    duckdb_scalar_function_set_function(function, mayRound);
-    const duckdb_state state = duckdb_register_scalar_function(connection, function);
-    duckdb_destroy_scalar_function(&function);
-    if (state != DuckDBSuccess) throw DuckDbException(std::string("Could not register ") + kMayRoundSqlFunction);
+    registerTextAndDecimalsFunction(connection, kMayRoundSqlFunction, answerTextAndDecimals<textMayRound>);
+    registerTextAndDecimalsFunction(connection, kNumberKeptSqlFunction, answerTextAndDecimals<textNumberKept>);
     for (const SqlFunctionRegistrar registrar : registrars()) registrar(connection);
 }
 

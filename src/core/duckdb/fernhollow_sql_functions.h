@@ -19,6 +19,12 @@ struct DuckDbLogicalType {
 // CSV import a tenth of its time.
 constexpr const char* kMayRoundSqlFunction = "fh_may_round";
 
+// fh_number_kept(text, decimals): the text is a plain number its cast to DECIMAL(18, decimals)
+// keeps as it is: an optional minus, a whole part of "0" or of at most 18 - decimals digits not
+// starting with 0, and at most `decimals` digits after a point. False for anything else, which may
+// still convert: it is only the cheap first look of the import's check. NULL for a NULL argument.
+constexpr const char* kNumberKeptSqlFunction = "fh_number_kept";
+
 // Also read_xlsx (core/importers/excel/read_xlsx_table_function.h), through a registrar.
 //
 // fh_csv_text_file(path, encoding, quote): the file DuckDB's CSV reader is to read for the user's

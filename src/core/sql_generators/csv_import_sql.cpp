@@ -179,15 +179,37 @@ struct CsvCheckedColumn {
     bool number = false;  // its exact reading may show it rounded
     int decimals = 2;
     std::string cast{};   // its typed value
+    std::size_t spec = 0;  // its index among the import's columns
 };
 // A number its cast rounded, `text` beside it: the text may round at the column's decimals and its
 // exact reading differs from the typed value, or it holds digits past the exact reading's. The
 // exact reading is dear: only a number that may have been rounded gets it.
-std::string castRoundedNumberExpr(const std::string& text, const CsvCheckedColumn& checked) {
+// With `ownFunctions` (statements only this system runs; a flow's script runs in DuckDB alone) and a
+// decimal point, the first look is the cheaper kMayRoundSqlFunction: more characters after the point
+// than the column's decimals, or an exponent, holds for every text whose reading has more decimals
+// (signs and spaces dropped only shorten it), and the exact reading decides.
+std::string castRoundedNumberExpr(const std::string& text, const CsvCheckedColumn& checked, bool ownFunctions) {
     const std::string exact = exactWrittenNumberExpr(text, checked.decimalComma);
-    return duckDbWrittenNumberMayBeRoundedExpr(text, checked.decimals, checked.decimalComma) + " AND " + checked.column +
+    const std::string mayRound =
+        ownFunctions && !checked.decimalComma
+            ? std::string(kMayRoundSqlFunction) + "(" + text + ", " + std::to_string(checked.decimals) + ")"
+            : duckDbWrittenNumberMayBeRoundedExpr(text, checked.decimals, checked.decimalComma);
+    return mayRound + " AND " + checked.column +
            " IS NOT NULL AND ((" + exact + ") IS DISTINCT FROM " + exactComparable(checked.column, checked.decimals) +
            " AND (" + exact + ") IS NOT NULL OR " + pastExactDecimalsExpr(text, checked.decimalComma) + ")";
+}
+
+// The side column's value: the cell's text where the cast lost it, else NULL. A CASE's branches
+// are read only for the rows that reach them: the text is looked at only where the cast gave
+// nothing, or where a number may have been rounded.
+std::string keptLostTextExpr(const CsvCheckedColumn& checked, const std::string& text, bool ownFunctions) {
+    std::string kept =
+        "CASE WHEN " + checked.column + " IS NULL THEN CASE WHEN trim(" + text + ") <> '' THEN " + text + " END";
+    if (checked.number) {
+        kept += " WHEN " + castRoundedNumberExpr(text, checked, ownFunctions) + " THEN " + text;
+        kept += " WHEN " + duckDbZeroPaddedCodeExpr(text) + " THEN " + text;
+    }
+    return kept + " END";
 }
 
 struct ExplicitCsvImport {
@@ -243,9 +265,9 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
         if (date) continue;
         if (!typed && (key == "numeric" || key == "date" || key == "datetime")) {
             out.typedFromText.push_back(
-                {names[i], column, spec.decimalComma, key == "numeric", clampImportDecimals(spec.decimals), cast});
+                {names[i], column, spec.decimalComma, key == "numeric", clampImportDecimals(spec.decimals), cast, i});
         }
-        if (typed) out.typedByReader.push_back({names[i], column, false, true, clampImportDecimals(spec.decimals), cast});
+        if (typed) out.typedByReader.push_back({names[i], column, false, true, clampImportDecimals(spec.decimals), cast, i});
     }
     if (out.items.empty()) throw std::invalid_argument("CSV import has no columns to import (all columns are Ignore).");
     out.selectList = csvSelectListOf(out.items);
@@ -309,11 +331,11 @@ struct CsvReaderDates {
     std::vector<bool> typed;
     std::string pattern;
 };
-CsvReaderDates readerDateColumns(const std::vector<CsvColumnImportSpec>& columns) {
+CsvReaderDates readerDateColumns(const std::vector<CsvColumnImportSpec>& columns, const std::set<std::size_t>& castFromText = {}) {
     CsvReaderDates out{std::vector<bool>(columns.size(), false), ""};
     if (!csvColumnsCarryPositions(columns)) return out;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (gentext::toLower(columns[i].typeKey) != "date" || columns[i].dateOrder) continue;
+        if (gentext::toLower(columns[i].typeKey) != "date" || columns[i].dateOrder || castFromText.count(i)) continue;
         const auto format = TextDateFormat::fromStorageId(columns[i].dateFormatId);
         if (!format || format->pattern().empty()) continue;
         if (out.pattern.empty()) out.pattern = format->pattern();
@@ -403,15 +425,7 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
         const std::string side = freeName("fh_lost_" + std::to_string(k + 1));
         inner.back() = ',';
         inner += "\n  " + checked.column + " AS " + text + "\n";
-        // A CASE's branches are read only for the rows that reach them: the text is looked at only
-        // where the cast gave nothing, or where a number may have been rounded.
-        std::string kept = "CASE WHEN " + checked.column + " IS NULL THEN CASE WHEN trim(" + text + ") <> '' THEN " +
-                           text + " END";
-        if (checked.number) {
-            kept += " WHEN " + castRoundedNumberExpr(text, checked) + " THEN " + text;
-            kept += " WHEN " + duckDbZeroPaddedCodeExpr(text) + " THEN " + text;
-        }
-        outer += "  " + kept + " END AS " + side + ",\n";
+        outer += "  " + keptLostTextExpr(checked, text, false) + " AS " + side + ",\n";
         sides.push_back({checked.name, checked.column, side});
         ++out.sideColumns;
     }
@@ -427,10 +441,14 @@ CsvStagedImportSql buildCsvStagedImportSql(const std::vector<CsvColumnImportSpec
 
 namespace {
 
+constexpr std::string_view kCsvValueLostColumn = "column \"";
+constexpr std::string_view kCsvValueLostWhy = "\" holds a value that does not convert as it is written.";
+
 // Raises the mark with the column's name: the import cannot take the cell as it is.
 std::string csvValueLostExpr(const std::string& name) {
-    return "error(" + duckDbSqlStringLiteral(std::string(kCsvValueLostMark) + "column \"" + name +
-                                             "\" holds a value that does not convert as it is written.") +
+    return "error(" +
+           duckDbSqlStringLiteral(std::string(kCsvValueLostMark) + std::string(kCsvValueLostColumn) + name +
+                                  std::string(kCsvValueLostWhy)) +
            ")";
 }
 
@@ -441,24 +459,37 @@ std::string csvLostCellExpr(const std::string& value, const std::string& text) {
 
 }  // namespace
 
-std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& columns,
-                                    const std::vector<std::vector<std::string>>& samples, const std::string& delimiter,
-                                    const std::string& path, int ignoreRows, const std::string& tableName,
-                                    const std::optional<std::string>& encoding, bool header, std::size_t fileColumns,
-                                    char quote) {
+namespace {
+
+// The strict statement, the columns of `keepLost` (indices into `columns`) cast from their text with
+// the text each cast lost kept beside them, as the staged read keeps it; every other column raises
+// at a value it would lose.
+CsvStagedImportSql strictCsvImportKeeping(const std::vector<CsvColumnImportSpec>& columns,
+                                          const std::vector<std::vector<std::string>>& samples,
+                                          const std::string& delimiter, const std::string& path, int ignoreRows,
+                                          const std::string& tableName, const std::optional<std::string>& encoding,
+                                          bool header, std::size_t fileColumns, char quote,
+                                          const std::set<std::size_t>& keepLost, const std::string& stageTable) {
     // The plain numbers are read as text too, and cast as DuckDB's reader would type them: only the
     // text shows a rounded one.
-    const CsvReaderDates dates = readerDateColumns(columns);
+    const CsvReaderDates dates = readerDateColumns(columns, keepLost);
     const std::string head = csvReaderHead(delimiter, path, ignoreRows, encoding, true, header, quote) +
                              (dates.pattern.empty() ? "" : ", dateformat=" + duckDbSqlStringLiteral(dates.pattern));
-    const ExplicitCsvImport parts =
-        explicitCsvImportParts(columns, head, readerTypedColumns(columns, samples), fileColumns, true, dates.typed);
+    std::vector<bool> readerTyped = readerTypedColumns(columns, samples);
+    for (const std::size_t i : keepLost) {
+        if (i < readerTyped.size()) readerTyped[i] = false;
+    }
+    const ExplicitCsvImport parts = explicitCsvImportParts(columns, head, readerTyped, fileColumns, true, dates.typed);
     // The casts run once, in the inner select, beside the text of each checked column; the filter
     // raises at the first value lost. Its branches run in turn, each only for the rows the ones
     // before let through: a row that converted costs a test that its value is not NULL and, for a
     // number, a look at its decimals.
     std::set<std::string> taken = csvNamesTaken(parts.columns);
     std::vector<std::string> inner = parts.items;
+    std::vector<std::string> outer = parts.columns;
+    std::vector<ConversionSideColumn> sides;
+    CsvStagedImportSql out;
+    out.madeColumns = parts.names;
     std::string lost;
     std::string rounded;
     const auto textOf = [&](const CsvCheckedColumn& checked) {
@@ -470,25 +501,72 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
     const auto raise = [](const CsvCheckedColumn& checked) { return " THEN " + csvValueLostExpr(checked.name) + "\n"; };
     for (const CsvCheckedColumn& checked : parts.typedFromText) {
         const std::string text = textOf(checked);
+        if (keepLost.count(checked.spec)) {
+            out.madeColumns.push_back(takeFreeCsvName(taken, "fh_lost_" + std::to_string(sides.size() + 1)));
+            const std::string side = sqlQuoteIdentifier(out.madeColumns.back());
+            outer.push_back(keptLostTextExpr(checked, text, true) + " AS " + side);
+            sides.push_back({checked.name, checked.column, side});
+            continue;
+        }
         lost += "  WHEN " + csvLostCellExpr(checked.column, text) + raise(checked);
         if (!checked.number) continue;
-        rounded += "  WHEN " + castRoundedNumberExpr(text, checked) + raise(checked);
+        rounded += "  WHEN " + castRoundedNumberExpr(text, checked, true) + raise(checked);
         rounded += "  WHEN " + duckDbZeroPaddedCodeExpr(text) + raise(checked);
     }
+    // A plain number, each of those the reader would type, is looked at once, and only one that is
+    // not plainly kept (kNumberKeptSqlFunction) gets the tests.
+    std::vector<std::string> filters;
     for (const CsvCheckedColumn& checked : parts.typedByReader) {
         const std::string text = textOf(checked);
-        lost += "  WHEN " + csvLostCellExpr(checked.column, text) + raise(checked);
+        const std::string decimals = std::to_string(checked.decimals);
+        std::string tests = "    WHEN " + csvLostCellExpr(checked.column, text) + raise(checked);
         // More digits after the point than the column keeps, or an exponent: compared with the exact reading.
-        rounded += "  WHEN " + std::string(kMayRoundSqlFunction) + "(" + text + ", " + std::to_string(checked.decimals) +
-                   ") AND (TRY_CAST(" + text + " AS " + kExactDecimalType + ") IS DISTINCT FROM " +
-                   exactComparable(checked.column, checked.decimals) + " OR " + pastExactDecimalsExpr(text, false) + ")" +
-                   raise(checked);
-        rounded += "  WHEN " + duckDbZeroPaddedCodeExpr(text) + raise(checked);
+        tests += "    WHEN " + std::string(kMayRoundSqlFunction) + "(" + text + ", " + decimals + ") AND (TRY_CAST(" +
+                 text + " AS " + kExactDecimalType + ") IS DISTINCT FROM " +
+                 exactComparable(checked.column, checked.decimals) + " OR " + pastExactDecimalsExpr(text, false) + ")" +
+                 raise(checked);
+        tests += "    WHEN " + duckDbZeroPaddedCodeExpr(text) + raise(checked);
+        filters.push_back("CASE WHEN NOT " + std::string(kNumberKeptSqlFunction) + "(" + text + ", " + decimals +
+                          ") THEN CASE\n" + tests + "    ELSE true END ELSE true END");
     }
-    const std::string create = "CREATE OR REPLACE TABLE main." + sqlQuoteIdentifier(tableName) + " AS\nSELECT\n";
-    if (lost.empty()) return create + parts.selectList + "FROM " + parts.reader;
-    return create + csvSelectListOf(parts.columns) + "FROM (SELECT\n" + csvSelectListOf(inner) + "FROM " + parts.reader +
-           ")\nWHERE CASE\n" + lost + rounded + "  ELSE true END";
+    if (!lost.empty()) filters.insert(filters.begin(), "CASE\n" + lost + rounded + "  ELSE true END");
+    const std::string table = "main." + sqlQuoteIdentifier(tableName);
+    const std::string create = "CREATE OR REPLACE TABLE " + table + " AS\nSELECT\n";
+    out.sideColumns = sides.size();
+    if (filters.empty() && sides.empty()) {
+        out.read = create + parts.selectList + "FROM " + parts.reader;
+        return out;
+    }
+    out.read = create + csvSelectListOf(outer) + "FROM (SELECT\n" + csvSelectListOf(inner) + "FROM " + parts.reader + ")";
+    for (std::size_t i = 0; i < filters.size(); ++i) out.read += (i ? "\n  AND " : "\nWHERE ") + filters[i];
+    if (!sides.empty()) {
+        out.finish = conversionLossStageSql(stageTable, table, sides);
+        for (const ConversionSideColumn& side : sides) out.finish += ";\nALTER TABLE " + table + " DROP COLUMN " + side.side;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& columns,
+                                    const std::vector<std::vector<std::string>>& samples, const std::string& delimiter,
+                                    const std::string& path, int ignoreRows, const std::string& tableName,
+                                    const std::optional<std::string>& encoding, bool header, std::size_t fileColumns,
+                                    char quote) {
+    return strictCsvImportKeeping(columns, samples, delimiter, path, ignoreRows, tableName, encoding, header,
+                                  fileColumns, quote, {}, "")
+        .read;
+}
+
+CsvStagedImportSql buildCsvStrictImportSqlKeepingLosses(const std::vector<CsvColumnImportSpec>& columns,
+                                                        const std::vector<std::vector<std::string>>& samples,
+                                                        const std::string& delimiter, const std::string& path,
+                                                        int ignoreRows, const std::string& tableName,
+                                                        const std::set<std::size_t>& losing,
+                                                        const std::string& stageTable, bool header,
+                                                        std::size_t fileColumns, char quote) {
+    return strictCsvImportKeeping(columns, samples, delimiter, path, ignoreRows, tableName, std::nullopt, header,
+                                  fileColumns, quote, losing, stageTable);
 }
 
 CsvTextReaderSql buildCsvTextReaderSql(const std::vector<CsvColumnImportSpec>& columns, const std::string& delimiter,
@@ -508,6 +586,16 @@ CsvTextReaderSql buildCsvTextReaderSql(const std::vector<CsvColumnImportSpec>& c
 }
 
 bool isCsvValueLostError(const std::string& message) { return message.find(kCsvValueLostMark) != std::string::npos; }
+
+std::optional<std::string> csvColumnOfValueLost(const std::string& message) {
+    const std::string head = std::string(kCsvValueLostMark) + std::string(kCsvValueLostColumn);
+    const std::size_t from = message.find(head);
+    if (from == std::string::npos) return std::nullopt;
+    const std::size_t name = from + head.size();
+    const std::size_t end = message.find(kCsvValueLostWhy, name);
+    if (end == std::string::npos) return std::nullopt;
+    return message.substr(name, end - name);
+}
 
 namespace {
 
@@ -571,10 +659,11 @@ std::optional<ConversionCheckColumn> checkedColumnOf(const std::string& name, co
     ConversionCheckColumn check{name, column, cast, std::nullopt, std::nullopt, std::nullopt};
     for (int decimals = 0; decimals <= kMostCsvDecimals && !check.exactExpr; ++decimals) {
         for (const bool comma : {false, true}) {
-            // Also as statements logged before plain numbers were taken as written spell it.
+            // Also as statements logged before spell it.
+            const std::string type = " AS " + duckDbCsvDecimalType(decimals) + ")";
             if (cast == duckDbStringColumnToDecimalExpr(column, decimals, comma) ||
-                cast == "TRY_CAST(" + duckDbWrittenNumberShapeExpr(column, comma) + " AS " +
-                            duckDbCsvDecimalType(decimals) + ")") {
+                cast == "TRY_CAST(" + duckDbWrittenNumberShapeExpr(column, comma) + type ||
+                cast == "TRY_CAST(" + duckDbWrittenNumberPlainFirstExpr(column, comma) + type) {
                 check.exactExpr = exactWrittenNumberExpr(column, comma);
                 check.pastExactExpr = pastExactDecimalsExpr(column, comma);
                 if (decimals > kMostNarrowDecimals) check.exactType = kExactDecimalType;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,22 @@ std::string buildCsvStrictImportSql(const std::vector<CsvColumnImportSpec>& colu
                                     const std::string& path, int ignoreRows, const std::string& tableName,
                                     const std::optional<std::string>& encoding = std::nullopt, bool header = true,
                                     std::size_t fileColumns = 0, char quote = '"');
+
+// The strict statement for a file known to lose values in the columns `losing` (indices into
+// `columns`): those are read and cast as buildCsvStagedImportSql casts them, with the text each
+// cast lost kept beside them, and `finish` sets that text aside in `stageTable`; every other column
+// raises kCsvValueLostMark where it would lose a value, as in buildCsvStrictImportSql. Only the
+// columns that lose pay for the text kept. With no `losing` column it is the strict statement.
+CsvStagedImportSql buildCsvStrictImportSqlKeepingLosses(const std::vector<CsvColumnImportSpec>& columns,
+                                                        const std::vector<std::vector<std::string>>& samples,
+                                                        const std::string& delimiter, const std::string& path,
+                                                        int ignoreRows, const std::string& tableName,
+                                                        const std::set<std::size_t>& losing,
+                                                        const std::string& stageTable, bool header = true,
+                                                        std::size_t fileColumns = 0, char quote = '"');
+
+// The column a failure of such a statement names (as the table names it); none for another failure.
+std::optional<std::string> csvColumnOfValueLost(const std::string& message);
 
 // The failure of a statement of buildCsvStrictImportSql on a value it would lose.
 bool isCsvValueLostError(const std::string& message);

@@ -230,14 +230,29 @@ std::string duckDbZeroPaddedCodeExpr(const std::string& column) {
     return "(starts_with(" + column + ", '0') AND regexp_full_match(" + column + ", '0[0-9]+'))";
 }
 
+namespace {
+
+// "CASE WHEN <plain> THEN <the text> [<more>] ELSE <the whole reading> END".
+std::string plainNumberFirstExpr(const std::string& column, bool decimalComma, const std::string& more) {
+    const std::string plain = decimalComma ? "'-?[0-9]+(,[0-9]+)?'" : "'-?[0-9]+(\\.[0-9]+)?'";
+    const std::string same = decimalComma ? "replace(" + column + ", ',', '.')" : column;
+    return "CASE WHEN regexp_full_match(" + column + ", " + plain + ") THEN " + same + more + " ELSE " +
+           duckDbWrittenNumberShapeExpr(column, decimalComma) + " END";
+}
+
+}  // namespace
+
 std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma) {
     // Most cells are written plainly ("-1234.50"): their reading is the text itself (with a decimal
     // comma, the comma made a point), found by one match instead of the whole reading, which costs
-    // about five times as much.
-    const std::string plain = decimalComma ? "'-?[0-9]+(,[0-9]+)?'" : "'-?[0-9]+(\\.[0-9]+)?'";
-    const std::string same = decimalComma ? "replace(" + column + ", ',', '.')" : column;
-    return "CASE WHEN regexp_full_match(" + column + ", " + plain + ") THEN " + same + " ELSE " +
-           duckDbWrittenNumberShapeExpr(column, decimalComma) + " END";
+    // about five times as much. An empty cell, or text without a digit ("n/a"), is no number: the
+    // whole reading would run once for each block of rows holding one.
+    return plainNumberFirstExpr(column, decimalComma,
+                                " WHEN " + column + " IS NULL OR NOT regexp_matches(" + column + ", '[0-9]') THEN NULL");
+}
+
+std::string duckDbWrittenNumberPlainFirstExpr(const std::string& column, bool decimalComma) {
+    return plainNumberFirstExpr(column, decimalComma, "");
 }
 
 std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces, bool decimalComma) {

@@ -54,6 +54,8 @@ std::string duckDbZeroPaddedCodeExpr(const std::string& column);
 // The same reading by the number's shape alone, as statements logged before plain numbers were
 // taken as written spell it.
 std::string duckDbWrittenNumberShapeExpr(const std::string& column, bool decimalComma = false);
+// The same reading as statements logged before text without a digit skipped the shape spell it.
+std::string duckDbWrittenNumberPlainFirstExpr(const std::string& column, bool decimalComma = false);
 // True for a written number whose reading with `decimalPlaces` may have rounded it: a nonzero digit
 // past them, an exponent, or a sign dropped before the reading (which may sit among the digits).
 // False only where the reading is exact: a cheap test before the exact one.

@@ -587,7 +587,10 @@ void CsvImportScreen::askAboutContradictions(const std::vector<CsvColumnContradi
         if (b == anyway && task) {
             saveTask(request.table);
         } else if (b == anyway) {
-            startCsvImport(request, false);
+            // What the check found goes with the import: only those columns keep their lost text.
+            CsvTableImport anywayRequest = request;
+            for (const auto& contradiction : contradictions) anywayRequest.losing.push_back(contradiction.index);
+            startCsvImport(anywayRequest, false);
         } else if (b == apply) {
             for (const auto& contradiction : contradictions) applyCsvColumnFix(contradiction);
             refresh();

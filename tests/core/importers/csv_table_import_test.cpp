@@ -14,6 +14,7 @@
 #include "core/importers/csv/csv_import_preview_model.h"
 #include "core/importers/csv/csv_layout_guess.h"
 #include "core/importers/csv/csv_table_import.h"
+#include "core/importers/csv/csv_whole_file_check.h"
 #include "core/importers/direct_import.h"
 #include "core/sql_generators/csv_import_task_sql.h"
 #include "core/sql_generators/csv_reader_file.h"
@@ -169,6 +170,77 @@ TEST_F(CsvTableImportTest, TheConversionCheckCountsEveryValueTheCastsLost) {
     }
 }
 
+// Only the columns seen to lose keep their lost text beside them while the table is made (the one
+// the first statement stopped at, or those the whole-file check found); a loss in any other column
+// still reaches the count, through the statement that keeps every column's text. The counts, the
+// table and the logged statement's replay are the same whichever way the import went.
+TEST_F(CsvTableImportTest, OnlyTheColumnsSeenToLoseKeepTheirTextAndEveryLossIsCounted) {
+    using T = CsvPreviewColumnType;
+    // Amounts lost at rows 150 and 1800, a date lost at row 2000 when `badDate`.
+    const auto rows = [](bool badDate) {
+        std::string out = "Id,Amount,When\n";
+        for (int r = 1; r <= 2100; ++r) {
+            const std::string amount = r == 150 || r == 1800 ? "n/a" : std::to_string(r % 1000) + "." + std::to_string(r % 10);
+            const std::string day = std::string(r % 28 < 9 ? "0" : "") + std::to_string(r % 28 + 1);
+            out += std::to_string(r) + "," + amount + "," + (badDate && r == 2000 ? "2024-13-01" : "2024-01-" + day) + "\n";
+        }
+        return out;
+    };
+    const std::string amountLost = "Amount: 2 became empty (row 150 \"n/a\", row 1800 \"n/a\")";
+    const std::string dateLost = "When: 1 became empty (row 2000 \"2024-13-01\")";
+    enum class Told { nothing, theCheck, amountOnly, idOnly };
+    struct Case {
+        const char* what;
+        bool badDate;
+        Told told;  // what the import is told loses
+        std::string summary;
+        std::vector<std::string> kept;  // the columns whose text the logged statement keeps beside them
+    };
+    const std::vector<Case> cases = {
+        {"one column loses: only its text is kept", false, Told::nothing, "2 values did not convert:\n" + amountLost,
+         {"Amount"}},
+        {"two columns lose: the second is found by the statement keeping every column's text", true, Told::nothing,
+         "3 values did not convert:\n" + amountLost + "\n" + dateLost, {"Id", "Amount", "When"}},
+        {"the whole file's check told both", true, Told::theCheck, "3 values did not convert:\n" + amountLost + "\n" + dateLost,
+         {"Amount", "When"}},
+        {"told one of the two", true, Told::amountOnly, "3 values did not convert:\n" + amountLost + "\n" + dateLost,
+         {"Id", "Amount", "When"}},
+        {"told a column that loses nothing", false, Told::idOnly, "2 values did not convert:\n" + amountLost,
+         {"Id", "Amount", "When"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CsvTableImport import = typedImport(rows(c.badDate), 0, {{0, T::numeric}, {1, T::numeric}, {2, T::date}});
+        if (c.told == Told::theCheck) {
+            for (const CsvColumnContradiction& found : checkCsvFileAgainstColumns(manager_, import))
+                import.losing.push_back(found.index);
+            ASSERT_EQ(import.losing, (std::vector<std::size_t>{1, 2}));
+        }
+        if (c.told == Told::amountOnly) import.losing = {1};
+        if (c.told == Told::idOnly) import.losing = {0};
+        EXPECT_EQ(conversionCheckSummary(runCsvTableImport(manager_, import)), c.summary);
+        const std::string logged = rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' "
+                                          "AND status = 'success' ORDER BY log_id DESC LIMIT 1");
+        const auto read = readCsvStagedReadSides(logged.substr(0, logged.find(";\n")));
+        ASSERT_TRUE(read.has_value()) << logged;
+        std::vector<std::string> kept;
+        for (const ConversionSideColumn& side : read->sides) kept.push_back(side.name);
+        EXPECT_EQ(kept, c.kept);
+        const std::string table = tableText("fast");
+        manager_.execute(buildCreateOrReplaceTableFromCsvSql(import.columns, import.delimiter, import.path, 0, "text",
+                                                             std::nullopt, true, import.fileColumns));
+        EXPECT_EQ(table, tableText("text"));
+        // Replayed, the logged statement tells the same losses and makes the same table.
+        manager_.execute("DROP TABLE main.fast");
+        ::testing::internal::CaptureStderr();
+        const SqlRunResult result = SqlExecutor::executeSqlCodeUnified(logged, manager_, "SQL Script");
+        const std::string runLog = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(result.hasError) << result.firstError.value_or("");
+        EXPECT_EQ(tableText("fast"), table);
+        EXPECT_NE(runLog.find("WARNING: CSV import of table \"fast\": " + c.summary), std::string::npos) << runLog;
+    }
+}
+
 // The text a cast lost is kept beside the typed column only while the import runs: a rounded
 // number is found however it is written, a blank column loses nothing, the file's own columns
 // named like those kept beside keep their values, and the table has the file's columns alone.
@@ -300,10 +372,13 @@ TEST(CsvStagedCreateSql, ReadsBackTheTableWhoseLossesAreSetAside) {
         EXPECT_EQ(std::count(staged.madeColumns.begin(), staged.madeColumns.end(), "fh_lost_1"), 1);
         EXPECT_EQ(staged.madeColumns.size(), 6 + staged.sideColumns);
     }
-    // The amount's reading as written now, and as statements logged before plain numbers were taken
-    // as written spell it: both keep the exact reading that finds a rounded value.
-    for (const std::string& amount : {duckDbStringColumnToDecimalExpr("\"Amount\"", 2),
-                                      "TRY_CAST(" + duckDbWrittenNumberShapeExpr("\"Amount\"") + " AS DECIMAL(18, 2))"}) {
+    // The amount's reading as written now, and as statements logged before spell it (before plain
+    // numbers were taken as written, and before text without a digit skipped the shape): each keeps
+    // the exact reading that finds a rounded value.
+    for (const std::string& amount :
+         {duckDbStringColumnToDecimalExpr("\"Amount\"", 2),
+          "TRY_CAST(" + duckDbWrittenNumberShapeExpr("\"Amount\"") + " AS DECIMAL(18, 2))",
+          "TRY_CAST(" + duckDbWrittenNumberPlainFirstExpr("\"Amount\"") + " AS DECIMAL(18, 2))"}) {
         const std::string earlier = "CREATE OR REPLACE TABLE main.\"t\" AS\nSELECT\n  CAST(\"Id\" AS VARCHAR) AS \"Id\",\n  " +
                                     amount + " AS \"Amount\"\nFROM temp.fh_csv_import_stage ORDER BY rowid";
         const auto back = readCsvStagedCreateSql(earlier + ";\n", kCsvWizardStageTable);
@@ -364,6 +439,9 @@ TEST_F(CsvTableImportTest, AWrittenNumberReadsTheSameWhetherPlainOrNot) {
         {"\u00a3512", false, "512"},     {"1_000", false, "NULL"},    {"1.2.3", false, "NULL"},
         {"-", false, "NULL"},            {"12,5", false, "NULL"},     {"12,5", true, "12.5"},
         {"-5", true, "-5"},              {"1.234,56", true, "1234.56"}, {"1.5", true, "NULL"},
+        // No digit, no number, whatever else is written.
+        {"n/a", false, "NULL"},          {"", false, "NULL"},         {"\u00a3 .", false, "NULL"},
+        {"(-)", true, "NULL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -372,6 +450,7 @@ TEST_F(CsvTableImportTest, AWrittenNumberReadsTheSameWhetherPlainOrNot) {
                                 ", 'NULL')";
         EXPECT_EQ(rowsOf(sql), rowsOf(std::string("SELECT '") + c.reading + "'"));
     }
+    EXPECT_EQ(rowsOf("SELECT coalesce(" + duckDbWrittenNumberTextExpr("CAST(NULL AS VARCHAR)") + ", 'NULL')"), "NULL\n");
 }
 
 TEST_F(CsvTableImportTest, ReaderTypedNumbersGiveTheTextPathsTable) {

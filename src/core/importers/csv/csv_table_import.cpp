@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 
@@ -107,6 +108,19 @@ std::optional<long long> fileLineReading(const std::string& path, const std::str
     return std::nullopt;
 }
 
+// The import's column a failure of the strict statement names; none when it names none of them.
+std::optional<std::size_t> losingColumnNamed(const CsvTableImport& import, const std::string& message) {
+    const auto name = csvColumnOfValueLost(message);
+    if (!name) return std::nullopt;
+    std::vector<std::string> given;
+    for (const CsvColumnImportSpec& spec : import.columns) given.push_back(spec.name);
+    const std::vector<std::string> names = uniqueCsvColumnNames(given);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == *name && gentext::toLower(import.columns[i].typeKey) != "ignore") return i;
+    }
+    return std::nullopt;
+}
+
 std::string shownDelimiter(const std::string& delimiter) { return delimiter == "\t" ? "Tab" : "\"" + delimiter + "\""; }
 
 }  // namespace
@@ -199,6 +213,31 @@ void refuseCsvShortRecordsUnasked(const CsvTableImport& import, const CsvReaderF
     throw;
 }
 
+// One attempt at the table: true when `sql` made it. With `lost`, a value the statement would lose
+// (or the reader could not type) is no failure: the attempt made nothing, `lost` holds why, and it
+// returns false. A table half made (`made`, a Stop between its statements) goes; any other failure
+// leaves its error row and is thrown in the application's words.
+bool attemptCsvImport(DuckDbManager& manager, const CsvTableImport& import, const CsvReaderFile& file,
+                      const std::string& sql, const CsvStagedImportSql* made, std::string* lost) {
+    try {
+        if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
+        manager.execute(sql);
+        return true;
+    } catch (const std::exception& error) {
+        if (made) dropTableLeftBehind(manager, import.table, *made);
+        if (isQueryCancelledError(error)) logCsvImportFailureAndThrow(manager, sql, error.what());
+        if (!lost || (!isReaderConversionError(error) && !isCsvValueLostError(error.what()))) {
+            const std::string sentence = csvReaderFailureSentence(error.what(), import.delimiter, file.path, import.ignoreRows);
+            refuseCsvShortRecordsUnasked(import, file, error.what(), sentence);
+            if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(sql, kLogSource, sentence);
+            throw std::runtime_error(sentence);
+        }
+        *lost = error.what();
+    }
+    if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
+    return false;
+}
+
 }  // namespace
 
 ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& import,
@@ -222,26 +261,20 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
         }
     } dropStage{manager};
     manager.writeDeferredLogRows();  // this import's row follows those held back
+    // The columns known to lose values: only they keep the text their casts lose.
+    std::set<std::size_t> losing(import.losing.begin(), import.losing.end());
     // Most files lose nothing: one statement makes the table and raises where a value would be
     // lost. It makes no column beside the table's own, and a failure leaves the stored table as it was.
-    const std::string strict = namingTheFile(buildCsvStrictImportSql(
-        import.columns, import.samples, import.delimiter, file.path, import.ignoreRows, import.table, std::nullopt,
-        import.header, import.fileColumns, import.shape.quote));
-    try {
-        if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
-        manager.execute(strict);
-        logCsvTableImport(manager, import, strict, {});
-        return {};
-    } catch (const std::exception& error) {
-        if (isQueryCancelledError(error)) logCsvImportFailureAndThrow(manager, strict, error.what());
-        if (!isReaderConversionError(error) && !isCsvValueLostError(error.what())) {
-            const std::string sentence =
-                csvReaderFailureSentence(error.what(), import.delimiter, file.path, import.ignoreRows);
-            refuseCsvShortRecordsUnasked(import, file, error.what(), sentence);
-            if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(strict, kLogSource, sentence);
-            throw std::runtime_error(sentence);
+    if (losing.empty()) {
+        const std::string strict = namingTheFile(buildCsvStrictImportSql(
+            import.columns, import.samples, import.delimiter, file.path, import.ignoreRows, import.table, std::nullopt,
+            import.header, import.fileColumns, import.shape.quote));
+        std::string lost;
+        if (attemptCsvImport(manager, import, file, strict, nullptr, &lost)) {
+            logCsvTableImport(manager, import, strict, {});
+            return {};
         }
-        if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
+        if (const auto column = losingColumnNamed(import, lost)) losing.insert(*column);
     }
     // Nothing was made: the caller may hear which columns the file contradicts and choose again.
     if (contradictions) {
@@ -253,28 +286,31 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
         }
         if (!contradictions->empty()) return {};
     }
-    // Something would be lost: every column read as text and cast, with the text each cast lost
-    // kept beside it and counted.
+    const auto counted = [&manager, &import](const CsvStagedImportSql& made, const std::string& text) {
+        const ConversionCheck losses =
+            made.finish.empty() ? ConversionCheck{} : runConversionLossStage(manager, kCsvImportStageTable);
+        logCsvTableImport(manager, import, text, losses);
+        return losses;
+    };
+    // The columns seen to lose keep their lost text beside them, and the others still raise at a
+    // loss: a file that loses in one column pays for one column's text.
+    if (!losing.empty()) {
+        const CsvStagedImportSql kept = buildCsvStrictImportSqlKeepingLosses(
+            import.columns, import.samples, import.delimiter, file.path, import.ignoreRows, import.table, losing,
+            kCsvImportStageTable, import.header, import.fileColumns, import.shape.quote);
+        const std::string text = namingTheFile(kept.read + (kept.finish.empty() ? "" : ";\n" + kept.finish));
+        std::string lostElsewhere;
+        if (attemptCsvImport(manager, import, file, text, &kept, &lostElsewhere)) return counted(kept, text);
+    }
+    // Something would be lost in other columns too: every column read as text and cast, with the
+    // text each cast lost kept beside it and counted.
     const CsvStagedImportSql staged =
         buildCsvStagedImportSql(import.columns, import.samples, import.delimiter, file.path, import.ignoreRows,
                                 import.table, std::nullopt, kCsvImportStageTable, false, import.header,
                                 import.fileColumns, import.shape.quote);
     const std::string text = namingTheFile(staged.read + (staged.finish.empty() ? "" : ";\n" + staged.finish));
-    try {
-        if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
-        manager.execute(text);
-    } catch (const std::exception& error) {
-        dropTableLeftBehind(manager, import.table, staged);
-        if (isQueryCancelledError(error)) logCsvImportFailureAndThrow(manager, text, error.what());
-        const std::string sentence =
-            csvReaderFailureSentence(error.what(), import.delimiter, file.path, import.ignoreRows);
-        refuseCsvShortRecordsUnasked(import, file, error.what(), sentence);
-        if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(text, kLogSource, sentence);
-        throw std::runtime_error(sentence);
-    }
-    const ConversionCheck losses = staged.finish.empty() ? ConversionCheck{} : runConversionLossStage(manager, kCsvImportStageTable);
-    logCsvTableImport(manager, import, text, losses);
-    return losses;
+    attemptCsvImport(manager, import, file, text, &staged, nullptr);
+    return counted(staged, text);
 }
 
 }  // namespace fernhollow

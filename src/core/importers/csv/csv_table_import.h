@@ -27,6 +27,9 @@ struct CsvTableImport {
     bool header = true;
     std::size_t fileColumns = 0;  // the file's width as the preview reads it; 0: the last column's position
     CsvTextShape shape{};         // the encoding (none: detected) and the quote the file is read with
+    // The columns (indices into `columns`) the whole-file check found losing values, for an import
+    // made anyway: only they keep the text their casts lose; the counts stay exact whatever it holds.
+    std::vector<std::size_t> losing{};
     // The user agreed that records shorter than the header are read with their missing fields empty.
     bool padShortRecords = false;
 };
@@ -45,9 +48,12 @@ public:
 // (buildCsvStrictImportSql); most files lose nothing, and then the check is done. When a value
 // would be lost and `contradictions` is given, the whole file is checked against the columns
 // (checkCsvFileAgainstColumns) and, with a column it contradicts, nothing is made: they are
-// returned there for the user to choose again. Otherwise the checked statements run: every column
-// read as text and cast, the text each cast lost kept beside it until it is set aside and the
-// side columns dropped. The import leaves one row in the command log, with the table's rows and
+// returned there for the user to choose again. Otherwise the columns seen to lose (the one the
+// strict statement named, or `losing`, which skips it) keep the text each cast lost beside them
+// while every other column still raises at a loss (buildCsvStrictImportSqlKeepingLosses); when
+// another column loses too, the checked statements run: every column read as text and cast, the
+// text each cast lost kept beside it. The kept text is set aside and the side columns dropped.
+// The import leaves one row in the command log, with the table's rows and
 // what did not convert; an attempt that made nothing leaves none. Any other failure is thrown as
 // it is, and a Stop never starts the second attempt; a table already stored under the name stays
 // as it was unless the new one was made. Returns what the casts lost. A file with records shorter

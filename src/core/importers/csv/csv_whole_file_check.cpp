@@ -199,6 +199,7 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumns(SqlGateway& gatew
         CsvColumnContradiction found;
         found.column = column.spec->name;
         found.position = column.spec->position.value_or(0);
+        found.index = typed[k];
         found.lost = lost;
         std::vector<CheckedCsvColumn> first;
         const DbRow loss = runCsvCheckPass(gateway, import, reader, file.path, {typed[k]}, CsvCheckPass::firstLoss, first);

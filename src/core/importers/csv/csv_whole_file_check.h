@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ struct CsvColumnContradiction {
     CsvColumnFix fix;
     bool rounded = false;  // every value reads as a number, some with more decimals than kept
     bool leadingZero = false;  // some are codes with a leading zero the number drops
+    std::size_t index = 0;     // among the import's columns (CsvTableImport::losing)
 };
 
 
