@@ -24,6 +24,11 @@ inline const std::filesystem::path& useTestProtectionHome() {
     return home.path();
 }
 
+// Set before the first test of the binary: the process-wide protection takes its folder once, so
+// a test of another fixture that protects a value first would otherwise bind it to the user's own
+// folder, and the application these tests start would read another key.
+inline const bool kTestProtectionHomeSetAtStart = (useTestProtectionHome(), true);
+
 // An open project with saved secrets, beside a loopback server.
 class RestApiProject : public ::testing::Test {
 protected:
