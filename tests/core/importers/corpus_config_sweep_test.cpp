@@ -83,7 +83,10 @@ protected:
         std::string out = config_text::join(names, "|") + "\n";
         for (const auto& row : manager_.query("SELECT " + select + " FROM main." + sqlQuoteIdentifier(table) + " ORDER BY rowid")) {
             for (std::size_t i = 0; i < row.size(); ++i)
-                out += (i ? "|" : "") + (isNull(row.value(i)) ? std::string("\x01") : dbValueText(row.value(i)));
+            {
+                if (i) out += '|';
+                out += isNull(row.value(i)) ? std::string("\x01") : dbValueText(row.value(i));
+            }
             out += "\n";
         }
         return out;
@@ -181,9 +184,12 @@ TEST_P(CorpusConfigSweepTest, EveryStoredConfigurationRunsAndMakesTheWizardsTabl
             const auto rewrite = [&](const char* change) {
                 std::vector<std::string> args = {change, original, path};
                 args.insert(args.end(), recordsPath.begin(), recordsPath.end());
-                std::string command = "/usr/bin/python3 " +
-                                      testing::shellQuoted((fs::path(__FILE__).parent_path() / "corpus_json_sweep.py").string());
-                for (const std::string& a : args) command += " " + testing::shellQuoted(a);
+                std::string command = "/usr/bin/python3 ";
+                command += testing::shellQuoted((fs::path(__FILE__).parent_path() / "corpus_json_sweep.py").string());
+                for (const std::string& a : args) {
+                    command += ' ';
+                    command += testing::shellQuoted(a);
+                }
                 EXPECT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
             };
             rewrite("same");

@@ -48,8 +48,12 @@ std::string sweepScript() { return (fs::path(__FILE__).parent_path() / "corpus_s
 
 // What corpus_sweep.py did or read.
 std::string sweepPython(const std::vector<std::string>& args) {
-    std::string command = "/usr/bin/python3 " + testing::shellQuoted(sweepScript());
-    for (const std::string& arg : args) command += " " + testing::shellQuoted(arg);
+    std::string command = "/usr/bin/python3 ";
+    command += testing::shellQuoted(sweepScript());
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += testing::shellQuoted(arg);
+    }
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     std::string out;
     char buffer[4096];

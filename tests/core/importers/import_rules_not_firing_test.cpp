@@ -32,7 +32,9 @@ struct UnformattedColumnCase {
 // What the automatic reading of the type (the reading such a field had before its column got
 // one order of day and month) makes of a value; NULL where it reads nothing.
 std::string automaticReading(DuckDbManager& manager, const std::string& type, const std::string& value) {
-    const std::string literal = "'" + config_text::replaceAll(value, "'", "''") + "'";
+    std::string literal = "'";
+    literal += config_text::replaceAll(value, "'", "''");
+    literal += '\'';
     const std::string expr = type == "Date" ? duckDbStringColumnToDateExpr(literal) : duckDbStringColumnToTimestampExpr(literal);
     return testing::queryText(manager, "SELECT CAST(" + expr + " AS VARCHAR)");
 }

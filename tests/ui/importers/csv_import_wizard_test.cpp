@@ -684,7 +684,7 @@ TEST(CsvImportWizard, ATaskSaveRefusesAHeaderItsChosenUtfEightCannotRead) {
         CsvImportScreenInputs inputs;
         inputs.mode = CsvImportScreenMode::visualFlowTaskOnly;
         inputs.initialPath = csv;
-        inputs.initialDelimiter = ";";
+        inputs.initialDelimiter.assign(1, ';');
         inputs.initialShape = {encoding, '"'};
         CsvImportScreen task(inputs, nullptr);
         task.resize(1100, 700);
