@@ -1,5 +1,7 @@
 #include "core/sql_executor/csv_task_conversion_check.h"
 
+#include <algorithm>
+
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/import_conversion_check.h"
 #include "core/duckdb/sql_logger.h"
@@ -51,27 +53,34 @@ void checkCsvImportTasks(DuckDbManager& manager, const std::vector<AnalyticsTask
         // The header's columns the task was not set up with: read past, and told.
         const CsvSourceShape shape =
             csvSourceShape(importSource.path, importSource.csv, model.savedImportFields(), importSource.tableName);
+        std::optional<CsvImportTaskReading> reading;
         std::optional<CsvStagedImportSql> staged;
         try {
-            staged = buildCsvImportTaskSql(model, importSource, shape);
+            reading = csvImportTaskReading(model, importSource, shape);
+            if (reading) staged = buildCsvImportTaskSql(model, importSource, shape, reading->reading.readerPath);
         } catch (const std::exception&) {
             continue;  // the script could not import it either, and said so
         }
         const bool staging =
             staged && !staged->finish.empty() && stageExists(manager, "fh_csv_stage_" + importSource.tableName);
+        const bool dateTimes = reading && std::any_of(reading->specs.begin(), reading->specs.end(), [](const auto& spec) {
+            return spec.typeKey == "datetime";
+        });
         // A task whose table was not made has nothing to report on.
-        if (task->status != TaskStatus::failed && (staging || !shape.added.empty())) {
+        if (task->status != TaskStatus::failed && (staging || dateTimes || !shape.added.empty())) {
             try {
                 ConversionCheck check =
                     staging ? runConversionLossStage(manager, csvImportTaskStageTable(importSource.tableName))
                             : ConversionCheck{};
                 check.sourceNote = newColumnsNote(importSource.path, shape.added);
-                if (!check.empty()) {
-                    const std::string summary = conversionCheckSummary(check);
-                    task->conversionWarning = summary;
-                    warn("WARNING: CSV import of task " + task->name + ": " + summary);
-                    noteLoss(manager, importSource.tableName, source, summary);
+                if (dateTimes) addCsvDateTimesInUtc(check, countCsvDateTimesInUtc(manager, reading->specs, reading->reading));
+                // Date-times kept in UTC say how values are held, not that any was lost: the log
+                // row tells it, the run warns of nothing.
+                if (const ConversionCheck warned = check.warnings(); !warned.empty()) {
+                    task->conversionWarning = conversionCheckSummary(warned);
+                    warn("WARNING: CSV import of task " + task->name + ": " + task->conversionWarning);
                 }
+                if (!check.empty()) noteLoss(manager, importSource.tableName, source, conversionCheckSummary(check));
             } catch (const std::exception& error) {
                 task->conversionWarning = std::string("Its values could not be checked: ") + error.what();
                 warn("WARNING: CSV import of task " + task->name + ": its values could not be checked: " + error.what());

@@ -64,9 +64,12 @@ std::string castExprForCsvColumn(const std::string& column, const CsvColumnImpor
         return duckDbTextToDateExprInOrder(column, *spec.dateOrder, TextDateFormat::fromStorageId(spec.dateFormatId));
     }
     if (spec.typeKey == "date") return duckDbStringColumnToDateExpr(column, TextDateFormat::fromStorageId(spec.dateFormatId));
-    if (spec.typeKey == "datetime" && spec.dateOrder) return duckDbTextToTimestampExprInOrder(column, *spec.dateOrder);
+    // A date-time written with an offset keeps its instant, in UTC; the reading of any other stays.
+    if (spec.typeKey == "datetime" && spec.dateOrder)
+        return duckDbOffsetDateTimeInUtcExpr(column, duckDbTextToTimestampExprInOrder(column, *spec.dateOrder));
     if (spec.typeKey == "datetime") {
-        return duckDbStringColumnToTimestampExpr(column, TextDateTimeFormat::fromStorageId(spec.dateTimeFormatId));
+        return duckDbOffsetDateTimeInUtcExpr(
+            column, duckDbStringColumnToTimestampExpr(column, TextDateTimeFormat::fromStorageId(spec.dateTimeFormatId)));
     }
     return "CAST(" + column + " AS VARCHAR)";
 }

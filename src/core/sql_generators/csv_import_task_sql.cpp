@@ -14,9 +14,9 @@ std::string csvImportTaskStageTable(const std::string& tableName) {
     return "temp.\"" + gentext::replaceAll("fh_csv_stage_" + tableName, "\"", "\"\"") + "\"";
 }
 
-std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel& task, const ImportDataSource& source,
-                                                        const std::optional<CsvSourceShape>& shape,
-                                                        const std::optional<std::string>& readerPath) {
+std::optional<CsvImportTaskReading> csvImportTaskReading(const AnalyticsTaskModel& task, const ImportDataSource& source,
+                                                         const std::optional<CsvSourceShape>& shape,
+                                                         const std::optional<std::string>& readerPath) {
     if (task.availableFields.empty()) return std::nullopt;
     const std::vector<AclField>& fields = task.savedImportFields();
     std::vector<CsvColumnImportSpec> specs;
@@ -41,14 +41,24 @@ std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel
     }
     // A date column one reading, as in the wizard, not one per value.
     decideCsvColumnFormats(specs, source.path, source.csv);
+    return CsvImportTaskReading{
+        std::move(specs),
+        {source.csv.delimiter,
+         gentext::forwardSlashes(readerPath ? *readerPath : csvFileForReader(source.path, source.csv.shape).path),
+         source.csv.linesToSkip, source.csv.header, byPlace && source.csv.header ? now.width : 0,
+         source.csv.shape.quote, false}};
+}
+
+std::optional<CsvStagedImportSql> buildCsvImportTaskSql(const AnalyticsTaskModel& task, const ImportDataSource& source,
+                                                        const std::optional<CsvSourceShape>& shape,
+                                                        const std::optional<std::string>& readerPath) {
+    const auto reading = csvImportTaskReading(task, source, shape, readerPath);
+    if (!reading) return std::nullopt;
     // The import reads the file the way its preview did.
-    return buildCsvStagedImportSql(specs, {}, source.csv.delimiter,
-                                   gentext::forwardSlashes(readerPath ? *readerPath
-                                                                      : csvFileForReader(source.path, source.csv.shape).path),
-                                   source.csv.linesToSkip, source.tableName, std::nullopt,
-                                   csvImportTaskStageTable(source.tableName), false, source.csv.header,
-                                   byPlace && source.csv.header ? now.width : 0,
-                                   source.csv.shape.quote);
+    const CsvUtcReading& r = reading->reading;
+    return buildCsvStagedImportSql(reading->specs, {}, r.delimiter, r.readerPath, r.ignoreRows, source.tableName,
+                                   std::nullopt, csvImportTaskStageTable(source.tableName), false, r.header,
+                                   r.fileColumns, r.quote);
 }
 
 }  // namespace fernhollow

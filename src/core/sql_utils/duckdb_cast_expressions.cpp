@@ -170,6 +170,17 @@ std::string duckDbTextToTimestampExprInOrder(const std::string& column, DayMonth
     return coalesce(terms);
 }
 
+std::string duckDbIsoDateTimeHasOffsetExpr(const std::string& column) {
+    return "regexp_full_match(" + trimmed(column) +
+           ", '[0-9]{4}-[0-9]{2}-[0-9]{2}[T ][0-9]{2}:[0-9]{2}(:[0-9]{2}([.][0-9]+)?)?([Zz]|[+-][0-9]{2}(:?[0-9]{2})?)')";
+}
+
+std::string duckDbOffsetDateTimeInUtcExpr(const std::string& column, const std::string& wallClock) {
+    // The offset fixes the instant, so the session's time zone plays no part in either cast.
+    return "(CASE WHEN " + duckDbIsoDateTimeHasOffsetExpr(column) + " THEN timezone('UTC', TRY_CAST(" + trimmed(column) +
+           " AS TIMESTAMPTZ)) ELSE " + wallClock + " END)";
+}
+
 std::string duckDbNumericColumnToTimestampExpr(const std::string& c) {
     const std::string ts = "TRY_CAST(" + c + " AS TIMESTAMP)";
     const std::string d = "TRY_CAST(" + c + " AS DOUBLE)";

@@ -38,6 +38,12 @@ std::optional<DayMonthOrder> dayMonthOrderOf(TextDateTimeFormat format);
 // month.
 std::string duckDbTextToTimestampExprInOrder(const std::string& column, DayMonthOrder order);
 
+// True for an ISO date-time text that ends in an offset from UTC ("+02:00", "-0500", "+01", "Z").
+std::string duckDbIsoDateTimeHasOffsetExpr(const std::string& column);
+// A date-time text written with an offset from UTC as its instant in UTC (NULL when it does not
+// read); any other text as `wallClock`, the column's reading as TIMESTAMP, gives it.
+std::string duckDbOffsetDateTimeInUtcExpr(const std::string& column, const std::string& wallClock);
+
 std::string duckDbNumericColumnToTimestampExpr(const std::string& column);
 std::string duckDbNumericColumnToDateExpr(const std::string& column);
 

@@ -1017,5 +1017,86 @@ TEST_F(CsvTableImportTest, TheGuessedLayoutImportsEveryRecordAsTheFileHoldsIt) {
     }
 }
 
+
+
+// A date-time written with an offset from UTC keeps its instant, in UTC, whatever the session's
+// zone, and the import says so without calling it a loss; one without an offset reads as before,
+// and a date column is untouched. Compared with Python's reading of the same texts; a replay of
+// the logged statement gives the same table.
+TEST_F(CsvTableImportTest, ADateTimeWrittenWithAnOffsetKeepsItsInstantInUtc) {
+    using T = CsvPreviewColumnType;
+    struct Case {
+        const char* what;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"two hours east", "2020-01-31T10:00:00+02:00"},
+        {"Z", "2020-01-31T10:00:00Z"},
+        {"five hours west, into the next day", "2020-01-31T22:00:00-05:00"},
+        {"no offset: the clock time as written", "2020-01-31T10:00:00"},
+        {"a fraction with an offset", "2020-01-31T23:30:00.250-05:00"},
+        {"no colon in the offset", "2020-01-31T10:00:00+0530"},
+        {"a blank", ""},
+    };
+    std::string content = "Id,When,Day\n";
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        content += std::to_string(i + 1) + "," + cases[i].text + ",2020-01-31\n";
+        texts.push_back(cases[i].text);
+    }
+    const std::string program =
+        "import sys\nfrom datetime import datetime, timezone\n"
+        "for t in sys.argv[1:]:\n"
+        "    if not t: print('NULL'); continue\n"
+        "    d = datetime.fromisoformat(t.replace('Z', '+00:00'))\n"
+        "    if d.tzinfo: d = d.astimezone(timezone.utc).replace(tzinfo=None)\n"
+        "    print(d.strftime('%Y-%m-%d %H:%M:%S.%f'))\n";
+    const std::string expected = testing::pythonOutput(program, texts);
+    ASSERT_FALSE(expected.empty());
+    // The session's zone plays no part.
+    manager_.execute("SET TimeZone = 'Asia/Kolkata'");
+    const ConversionCheck check = runCsvTableImport(manager_, typedImport(content, 0, {{1, T::dateTime}, {2, T::date}}));
+    const std::string when = "SELECT coalesce(strftime(\"When\", '%Y-%m-%d %H:%M:%S.%f'), 'NULL') FROM main.fast ORDER BY Id";
+    EXPECT_EQ(rowsOf(when), expected);
+    EXPECT_EQ(rowsOf("SELECT DISTINCT CAST(Day AS VARCHAR) || ' ' || typeof(Day) FROM main.fast"), "2020-01-31 DATE\n");
+    const std::string note =
+        "When: 5 date-times written with an offset from UTC stored as UTC (row 1 \"2020-01-31T10:00:00+02:00\")";
+    EXPECT_EQ(conversionCheckSummary(check), note);
+    EXPECT_EQ(check.total(), 0);
+    EXPECT_TRUE(check.warnings().empty());
+    EXPECT_EQ(rowsOf("SELECT result_summary FROM qxj_meta.command_log WHERE source = 'csv_import' ORDER BY log_id DESC "
+                     "LIMIT 1"),
+              "Imported 7 rows into table \"fast\" from CSV. " + note + "\n");
+
+    const std::string logged =
+        rowsOf("SELECT command_text FROM qxj_meta.command_log WHERE source = 'csv_import' ORDER BY log_id DESC LIMIT 1");
+    manager_.execute("DROP TABLE main.fast");
+    manager_.execute(logged);
+    EXPECT_EQ(rowsOf(when), expected);
+
+    // Past the preview, an offset value is kept and noted alike, at its own row.
+    std::string longer = "Id,When\n";
+    for (int r = 1; r <= 1500; ++r) longer += std::to_string(r) + ",2021-06-01 08:15:00\n";
+    longer += "1501,2021-06-01 08:15:00-07:00\n";
+    const ConversionCheck late = runCsvTableImport(manager_, typedImport(longer, 0, {{1, T::dateTime}}));
+    EXPECT_EQ(conversionCheckSummary(late),
+              "When: 1 date-time written with an offset from UTC stored as UTC (row 1501 \"2021-06-01 08:15:00-07:00\")");
+    EXPECT_EQ(rowsOf("SELECT CAST(\"When\" AS VARCHAR) FROM main.fast WHERE Id IN (1, 1501) ORDER BY Id"),
+              "2021-06-01 08:15:00\n2021-06-01 15:15:00\n");
+}
+
+// A CSV Import Data task of a date-time column types the values as the wizard's import does.
+TEST_F(CsvTableImportTest, ATaskRunKeepsTheInstantOfADateTimeWrittenWithAnOffset) {
+    using T = CsvPreviewColumnType;
+    const std::string path = (dir_ / "stamps.csv").string();
+    writeFile(path, "Id,When\n1,2020-01-31T10:00:00+02:00\n2,2020-01-31T10:00:00Z\n3,2020-01-31T10:00:00-05:00\n"
+                    "4,2020-01-31T10:00:00\n");
+    CsvImportPreviewModel wizard;
+    wizard.setRawLines(readCsvFileHead(path, wizard.linesWanted()).lines);
+    wizard.onColumnTypeChanged(1, T::dateTime);
+    ASSERT_TRUE(runTaskImport(path, wizard.buildTaskOutputFields()));
+    EXPECT_EQ(rowsOf("SELECT CAST(\"When\" AS VARCHAR) FROM main.flowed ORDER BY rowid"),
+              "2020-01-31 08:00:00\n2020-01-31 10:00:00\n2020-01-31 15:00:00\n2020-01-31 10:00:00\n");
+}
 }  // namespace
 }  // namespace fernhollow

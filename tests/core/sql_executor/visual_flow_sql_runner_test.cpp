@@ -267,6 +267,28 @@ TEST(VisualFlowSqlRunner, TheConversionWarningsOfARunAreKeptWithTheStoredFlow) {
     EXPECT_FALSE(stored()["tasks"][0].contains("conversionWarning"));
 }
 
+// A flow's CSV import of date-times written with an offset from UTC keeps their instants in UTC; its
+// log row says so, and the run warns of nothing: no value was lost.
+TEST(VisualFlowSqlRunner, ACsvTaskRunNotesDateTimesKeptInUtcWithoutAWarning) {
+    ExecutorProject project;
+    const auto csvPath = project.dir() / "stamps.csv";
+    testing::writeFile(csvPath, "Id,When\n1,2020-01-31T10:00:00\n2,2020-01-31T10:00:00-05:00\n3,2020-01-31T10:00:00Z\n");
+    std::vector<AnalyticsTask> tasks = {task("c", "Import Data", "stamps", 0)};
+    tasks[0].inputData = "CSV|" + csvPath.string() + "|,";
+    tasks[0].setOutputFields({AclField("Id", "Character", 1, 10), AclField("When", "Datetime", 11, 19)});
+    FlowRunRequest request = requestFor(project, tasks, {});
+    const auto run = VisualFlowSqlRunner::runSqlCode(project.manager(), request);
+    ASSERT_EQ(run.outcome, RunOutcome::success) << run.message;
+    EXPECT_EQ(project.scalar("SELECT string_agg(CAST(\"When\" AS VARCHAR), '|' ORDER BY Id) FROM main.stamps"),
+              "2020-01-31 10:00:00|2020-01-31 15:00:00|2020-01-31 10:00:00");
+    EXPECT_EQ(tasks[0].conversionWarning, "");
+    EXPECT_NE(project.scalar("SELECT string_agg(result_summary, '|') FROM qxj_meta.command_log WHERE source = 'Visual "
+                             "Flow'")
+                  .find("When: 2 date-times written with an offset from UTC stored as UTC (row 2 "
+                        "\"2020-01-31T10:00:00-05:00\")"),
+              std::string::npos);
+}
+
 // A run that an import stops midway: every task it did not reach shows not run, not the state of
 // the run before; the task that stopped it holds the message; and the log holds a row for it, as
 // it holds a refused run's and a stopped run's.

@@ -17,6 +17,7 @@
 #include "core/records/db_value.h"
 #include "core/sql_utils/generator_text.h"
 #include "core/sql_utils/sql_quoting.h"
+#include "core/sql_generators/csv_datetimes_in_utc.h"
 #include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_reader_file.h"
 #include "core/sql_generators/csv_source_shape.h"
@@ -173,10 +174,18 @@ namespace {
 
 // One row in the command log per import: the statements run unlogged, and the row records the
 // import's text (what a replay runs), the rows of its table and what did not convert.
-void logCsvTableImport(DuckDbManager& manager, const CsvTableImport& import, const std::string& sql,
-                       ConversionCheck losses) {
+// Returns the check with the date-times kept in UTC noted beside the losses.
+ConversionCheck logCsvTableImport(DuckDbManager& manager, const CsvTableImport& import, const CsvReaderFile& file,
+                                  const std::string& sql, ConversionCheck losses) {
+    try {
+        addCsvDateTimesInUtc(losses, countCsvDateTimesInUtc(manager, import.columns,
+                                                            {import.delimiter, file.path, import.ignoreRows, import.header,
+                                                             import.fileColumns, import.shape.quote, import.padShortRecords}));
+    } catch (const std::exception& error) {
+        // The table is made and holds the instants: only the note is missing.
+        consolePrint(std::string("Warning: Failed to count the date-times stored as UTC: ") + error.what());
+    }
     if (import.padShortRecords) {
-        const CsvReaderFile file = csvFileForReader(import.path, import.shape);
         std::size_t width = import.fileColumns;
         for (const CsvColumnImportSpec& column : import.columns)
             width = std::max(width, static_cast<std::size_t>(std::max(column.position.value_or(0), 0)));
@@ -192,6 +201,7 @@ void logCsvTableImport(DuckDbManager& manager, const CsvTableImport& import, con
     if (SqlLogger* logger = manager.logger())
         logger->logCsvImport(import.table, sql, countTableRows(manager, import.table), kLogSource,
                              conversionCheckSummary(losses));
+    return losses;
 }
 
 // Records shorter than the header, not yet agreed to: nothing was made, and the user hears how
@@ -271,8 +281,7 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
             import.header, import.fileColumns, import.shape.quote));
         std::string lost;
         if (attemptCsvImport(manager, import, file, strict, nullptr, &lost)) {
-            logCsvTableImport(manager, import, strict, {});
-            return {};
+            return logCsvTableImport(manager, import, file, strict, {});
         }
         if (const auto column = losingColumnNamed(import, lost)) losing.insert(*column);
     }
@@ -286,11 +295,10 @@ ConversionCheck runCsvTableImport(DuckDbManager& manager, const CsvTableImport& 
         }
         if (!contradictions->empty()) return {};
     }
-    const auto counted = [&manager, &import](const CsvStagedImportSql& made, const std::string& text) {
+    const auto counted = [&manager, &import, &file](const CsvStagedImportSql& made, const std::string& text) {
         const ConversionCheck losses =
             made.finish.empty() ? ConversionCheck{} : runConversionLossStage(manager, kCsvImportStageTable);
-        logCsvTableImport(manager, import, text, losses);
-        return losses;
+        return logCsvTableImport(manager, import, file, text, losses);
     };
     // The columns seen to lose keep their lost text beside them, and the others still raise at a
     // loss: a file that loses in one column pays for one column's text.
