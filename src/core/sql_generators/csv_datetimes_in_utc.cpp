@@ -36,6 +36,15 @@ std::vector<ColumnConversionLoss> countCsvDateTimesInUtc(SqlGateway& gateway,
         asked.push_back(i);
     }
     if (asked.empty()) return {};
+    // Most files hold none: a count on the reader's threads says so before the ordered read that
+    // finds the first.
+    std::string any;
+    for (std::size_t k = 0; k < asked.size(); ++k)
+        any += std::string(k ? " OR " : "") + "fh_u" + std::to_string(k);
+    const std::string unordered = "SELECT count(*) FILTER (WHERE " + any + ")\nFROM (SELECT\n  0 AS fh_line" + inner +
+                                  "\nFROM " + reader.reader + ")";
+    const DbRows seen = gateway.query(unordered);
+    if (seen.empty() || dbValueInteger(seen[0].value(0)).value_or(0) == 0) return {};
     const DbRows rows = gateway.query("SELECT\n  " + outer + "\nFROM (SELECT\n  ordinality AS fh_line" + inner +
                                       "\nFROM " + reader.reader + " WITH ORDINALITY)");
     std::vector<ColumnConversionLoss> out;
