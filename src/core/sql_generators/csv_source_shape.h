@@ -105,9 +105,9 @@ CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& cs
 // Whether fields hold a source's columns in their places 1..n, as the wizards save every column
 // they saw (ignored ones too).
 bool fieldsHoldEveryPlace(const std::vector<AclField>& fields);
-// Whether fields are every column a wizard saw: in their places 1..n, each carrying the header's
-// width n (sourceWidth). A list written by hand or by an older build, numbered 1..n too, may name
-// only some of its file's columns, and tells nothing of the others.
+// Whether fields are every column a wizard saw (CSV, Parquet): in their places 1..n, each carrying
+// the source's width n (sourceWidth). A list written by hand or by an older build, placed 1..n too,
+// may name only some of its file's columns, and tells nothing of the others.
 bool fieldsListEveryColumnSeen(const std::vector<AclField>& fields);
 
 }  // namespace fernhollow

@@ -169,7 +169,7 @@ std::vector<AclField> wizardFields(const std::vector<std::string>& names, const 
     std::vector<AclField> fields;
     for (std::size_t i = 0; i < names.size(); ++i)
         fields.emplace_back(names[i], i + 1 == names.size() ? lastType : std::string("Character"), static_cast<int>(i) + 1, 255);
-    return testing::csvWizardSaved(std::move(fields));
+    return testing::wizardSaved(std::move(fields));
 }
 
 // A CSV task saved by the wizard (every column in its place), one in the task's own form (the
@@ -811,8 +811,10 @@ TEST_F(ChangedSourcesTest, AParquetTaskReadsMovedColumnsByNameAndStopsOnOthers) 
     };
     for (const bool wizard : {true, false}) {
         AnalyticsTask task = testing::wizardImportTask("PARQUET|" + path, "ledger");
+        // The stored form places its fields 1..n too; only the wizard's carry the file's width.
         task.setOutputFields(wizard ? wizardFields({"Id", "Vendor", "Amount"}, "Ignore")
-                                    : std::vector<AclField>{field("Id"), field("Vendor"), field("Amount", "Ignore")});
+                                    : std::vector<AclField>{AclField("Id", "Character", 1, 255), AclField("Vendor", "Character", 2, 255),
+                                                            AclField("Amount", "Ignore", 3, 255)});
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (wizard ? ", the wizard's task" : ", the task's own form"));
             expectSecondRun(
@@ -828,8 +830,9 @@ TEST_F(ChangedSourcesTest, AParquetTaskReadsMovedColumnsByNameAndStopsOnOthers) 
     // The wizard's task that keeps every column's type reads the file whole: a column added comes
     // in with the others, and the warning says so.
     AnalyticsTask whole = testing::wizardImportTask("PARQUET|" + path, "ledger");
-    whole.setOutputFields({AclField("Id", "Numeric", 1, 0, 0, std::string("parquet_keep:INTEGER")),
-                           AclField("Vendor", "Character", 2, 0, std::nullopt, std::string("parquet_keep:VARCHAR"))});
+    whole.setOutputFields(testing::wizardSaved({AclField("Id", "Numeric", 1, 0, 0, std::string("parquet_keep:INTEGER")),
+                                                   AclField("Vendor", "Character", 2, 0, std::nullopt,
+                                                            std::string("parquet_keep:VARCHAR"))}));
     writeParquet("SELECT 1 AS Id, 'Acme' AS Vendor");
     EXPECT_EQ(testing::runImportTaskFlowReport(manager_, project_, whole).conversionWarnings.at("t1"), "");
     writeParquet("SELECT 'N' AS Region, 2 AS Id, 'Bolt' AS Vendor");

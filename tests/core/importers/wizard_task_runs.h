@@ -57,9 +57,9 @@ inline AnalyticsTask wizardImportTask(const std::string& inputData, const std::s
     return task;
 }
 
-// Fields as the CSV wizard saves a task's: the list is every column of the header, each field
-// carrying the header's width.
-inline std::vector<AclField> csvWizardSaved(std::vector<AclField> fields) {
+// Fields as the CSV and Parquet wizards save a task's: the list is every column of the file, each
+// field carrying their number.
+inline std::vector<AclField> wizardSaved(std::vector<AclField> fields) {
     for (AclField& field : fields) field.sourceWidth = static_cast<int>(fields.size());
     return fields;
 }
