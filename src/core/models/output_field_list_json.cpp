@@ -18,6 +18,8 @@ nlohmann::ordered_json serializeOutputFieldList(const std::vector<AclField>& fie
         if (field.aclFieldType) json["aclFieldType"] = *field.aclFieldType;
         // A CSV column renamed in the wizard: the header the task reads it by.
         if (field.sourceName) json["sourceName"] = *field.sourceName;
+        // The columns the wizard saw, so a run names only those the file gained since.
+        if (field.sourceWidth) json["sourceWidth"] = *field.sourceWidth;
         list.push_back(std::move(json));
     }
     return list;
@@ -32,6 +34,7 @@ AclField outputFieldsFromWorkflowJson(const nlohmann::ordered_json& object) {
     AclField field(std::move(name), type, startPosition, length, optionalInt(object, "decimals"),
                    optionalString(object, "aclFieldType"));
     field.sourceName = optionalString(object, "sourceName");
+    field.sourceWidth = optionalInt(object, "sourceWidth");
     return field;
 }
 

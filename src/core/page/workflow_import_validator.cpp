@@ -94,6 +94,10 @@ std::optional<Json> cleanOutputFields(const Json& task, ImportSource source) {
         if (source == ImportSource::flowFile && mark != element.end() && mark->is_string()) field["aclFieldType"] = *mark;
         auto header = element.find("sourceName");
         if (source == ImportSource::flowFile && header != element.end() && header->is_string()) field["sourceName"] = *header;
+        auto width = element.find("sourceWidth");
+        if (source == ImportSource::flowFile && width != element.end()) {
+            if (const auto value = integerOf(*width)) field["sourceWidth"] = *value;
+        }
         fields.push_back(std::move(field));
     }
     if (fields.empty()) return std::nullopt;

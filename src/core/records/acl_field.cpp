@@ -25,6 +25,7 @@ nlohmann::ordered_json AclField::toJson() const {
     json["aclFieldType"] = json_reading::stringOrNull(aclFieldType);
     json["computedFormula"] = json_reading::stringOrNull(computedFormula);
     if (sourceName) json["sourceName"] = *sourceName;
+    if (sourceWidth) json["sourceWidth"] = *sourceWidth;
     return json;
 }
 
@@ -37,6 +38,7 @@ AclField AclField::fromJson(const nlohmann::ordered_json& object) {
     AclField field(std::move(name), type, startPosition, length, optionalInt(object, "decimals"),
                    optionalString(object, "aclFieldType"), optionalString(object, "computedFormula"));
     field.sourceName = optionalString(object, "sourceName");
+    field.sourceWidth = optionalInt(object, "sourceWidth");
     return field;
 }
 

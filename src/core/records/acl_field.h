@@ -27,8 +27,13 @@ public:
     // The source's own name of a column the user renamed on import (a CSV file's header), by which
     // the import reads it; none when the field bears the source's name.
     std::optional<std::string> sourceName;
+    // How many columns the source's header had when a wizard saved this field among all of them
+    // (ignored ones too): the record by which a run tells a column the source gained from one the
+    // task merely leaves out. None where the list may name only some columns.
+    std::optional<int> sourceWidth;
 
-    // All seven keys in order; absent optionals are null. "sourceName" follows only when set.
+    // All seven keys in order; absent optionals are null. "sourceName" and "sourceWidth" follow
+    // only when set.
     nlohmann::ordered_json toJson() const;
     // "name" text and "startPosition"/"length" integers are required; "type" missing or null is
     // "Character". Throws JsonTypeError on a missing or ill-typed value.

@@ -20,7 +20,7 @@ namespace {
 // reader of every column (a task that keeps every column's type reads the file whole).
 std::string parquetNewColumnsNote(DuckDbManager& manager, const std::vector<AclField>& fields, const std::string& path,
                                   const std::string& table) {
-    if (!fieldsHoldEveryPlace(fields)) return "";
+    if (!fieldsListEveryColumnSeen(fields)) return "";
     const auto names = [&manager](const std::string& describe) {
         std::vector<std::string> out;
         for (const DbRow& row : manager.query("SELECT column_name FROM (DESCRIBE " + describe + ")"))

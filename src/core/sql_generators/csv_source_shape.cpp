@@ -213,6 +213,12 @@ bool fieldsHoldEveryPlace(const std::vector<AclField>& fields) {
     return true;
 }
 
+bool fieldsListEveryColumnSeen(const std::vector<AclField>& fields) {
+    if (!fieldsHoldEveryPlace(fields)) return false;
+    const int width = static_cast<int>(fields.size());
+    return std::all_of(fields.begin(), fields.end(), [&](const AclField& f) { return f.sourceWidth == width; });
+}
+
 std::string importColumnsChangedMessage(const std::string& source, const std::string& details,
                                         const std::string& tableName, const char* advice) {
     return "The columns of " + source + " no longer match the import settings: " + details + ". The table " +
@@ -276,7 +282,7 @@ CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& cs
             savedTexts.push_back(std::move(text));
         }
         const SourceColumnCheck check = checkSourceColumns(
-            savedTexts, fieldsHoldEveryPlace(saved) ? std::optional(savedTexts) : std::nullopt, now);
+            savedTexts, fieldsListEveryColumnSeen(saved) ? std::optional(savedTexts) : std::nullopt, now);
         shape.places = check.places;
         shape.added = check.added;
         details = config_text::join(check.changes, "; ");

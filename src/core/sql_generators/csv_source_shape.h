@@ -91,7 +91,8 @@ constexpr const char* kCsvReplayEncodingAdvice = "Import the file again and choo
 // without a header); empty for a file whose head cannot be read (the reader reports it).
 // `message`: a file the task cannot read as saved (a field gone or renamed; without a header
 // another number of columns; a header a chosen UTF-8 reads with U+FFFD), naming the file and the columns. `added`: the header's columns the wizard did not see (a task whose fields hold the
-// file's places 1..n, as the wizard saves them; one saved otherwise lists what it reads and no more).
+// file's columns, as the wizard saves them (fieldsListEveryColumnSeen); any other lists what it
+// reads and no more, whatever its places).
 struct CsvSourceShape {
     std::vector<std::ptrdiff_t> places;
     std::size_t width = 0;
@@ -104,5 +105,9 @@ CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& cs
 // Whether fields hold a source's columns in their places 1..n, as the wizards save every column
 // they saw (ignored ones too).
 bool fieldsHoldEveryPlace(const std::vector<AclField>& fields);
+// Whether fields are every column a wizard saw (CSV, Parquet): in their places 1..n, each carrying
+// the source's width n (sourceWidth). A list written by hand or by an older build, placed 1..n too,
+// may name only some of its file's columns, and tells nothing of the others.
+bool fieldsListEveryColumnSeen(const std::vector<AclField>& fields);
 
 }  // namespace fernhollow

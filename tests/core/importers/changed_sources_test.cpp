@@ -164,12 +164,12 @@ const std::vector<CsvChange>& csvChanges() {
     return changes;
 }
 
-// Wizard's fields: every column of the file in its place.
+// Wizard's fields: every column of the file in its place, with the header's width.
 std::vector<AclField> wizardFields(const std::vector<std::string>& names, const std::string& lastType = "Character") {
     std::vector<AclField> fields;
     for (std::size_t i = 0; i < names.size(); ++i)
         fields.emplace_back(names[i], i + 1 == names.size() ? lastType : std::string("Character"), static_cast<int>(i) + 1, 255);
-    return fields;
+    return testing::wizardSaved(std::move(fields));
 }
 
 // A CSV task saved by the wizard (every column in its place), one in the task's own form (the
@@ -243,6 +243,60 @@ TEST_F(ChangedSourcesTest, ACsvTaskAndAReplayedCsvImportReadMovedColumnsByNameAn
                 << message;
             EXPECT_NE(message.find(advice), std::string::npos) << message;
             EXPECT_EQ(tableText("ledger"), kept);
+        }
+    }
+}
+
+// A column the task does not list is named only where the task kept every column of its file: the
+// CSV wizard's task names the one its file gained, run after run. Every stored list is placed
+// 1..k, so one in the task's stored form that lists some of its file's columns, the wizard's list
+// as an older build stored it (no width) and the wizard's list less a field taken out by hand say
+// nothing of the others, and read what they list.
+TEST_F(ChangedSourcesTest, OnlyATaskThatKeptEveryColumnOfItsFileNamesTheOnesItGained) {
+    const std::string path = (dir_ / "ledger.csv").string();
+    const std::string original = "Id,Vendor,Amount\n1,Acme,10\n2,Bolt,20\n";
+    const std::string gained = "Id,Vendor,Amount,Region\n3,Core,30,N\n4,Dune,40,S\n";
+    CsvImportPreviewModel wizard;
+    wizard.setRawLines({"Id,Vendor,Amount", "1,Acme,10", "2,Bolt,20"});
+    for (std::size_t i = 0; i < wizard.headers().size(); ++i) wizard.onColumnTypeChanged(i, CsvPreviewColumnType::stringType);
+    const std::vector<AclField> saved = wizard.buildTaskOutputFields();
+    std::vector<AclField> olderBuild = saved;
+    for (AclField& f : olderBuild) f.sourceWidth.reset();
+    const std::vector<AclField> lessOne(saved.begin(), saved.end() - 1);
+    const std::vector<std::string> all = {"Id", "Vendor", "Amount"};
+    const struct {
+        const char* what;
+        std::vector<AclField> fields;
+        std::string file;
+        std::string added;  // empty: no warning
+        std::vector<std::string> read;
+    } roads[] = {
+        {"the stored form listing some columns", {AclField("Id", "Character", 1, 255), AclField("Vendor", "Character", 2, 255)},
+         original, "", {"Id", "Vendor"}},
+        {"the wizard's task, the file unchanged", saved, original, "", all},
+        {"the wizard's task, the file gained a column", saved, gained, "\"Region\"", all},
+        {"the wizard's list as an older build stored it, the file gained a column", olderBuild, gained, "", all},
+        {"the wizard's list less a field taken out", lessOne, original, "", {"Id", "Vendor"}},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.what);
+        AnalyticsTask task = testing::wizardImportTask("CSV|" + path + "|,", "ledger");
+        task.setOutputFields(r.fields);
+        writeFile(path, r.file);
+        const std::string told = r.added.empty() ? "" : "New columns in " + path + ", not imported: " + r.added + ".";
+        std::string names, columns;
+        for (const std::string& name : r.read) {
+            names += (names.empty() ? "" : ", ") + name;
+            columns += name + "\n";
+        }
+        for (const int run : {1, 2}) {
+            SCOPED_TRACE(run);
+            const FlowRunReport report = testing::runImportTaskFlowReport(manager_, project_, task);
+            ASSERT_EQ(report.outcome, RunOutcome::success) << report.message;
+            EXPECT_EQ(report.conversionWarnings.at("t1"), told);
+            EXPECT_EQ(report.message.find("Warning") != std::string::npos, !told.empty()) << report.message;
+            EXPECT_EQ(rowsOf("SELECT column_name FROM (DESCRIBE main.ledger)"), columns);
+            EXPECT_EQ(rowsOf("SELECT " + names + " FROM main.ledger ORDER BY rowid"), pythonCsvRows(path, r.read));
         }
     }
 }
@@ -757,8 +811,10 @@ TEST_F(ChangedSourcesTest, AParquetTaskReadsMovedColumnsByNameAndStopsOnOthers) 
     };
     for (const bool wizard : {true, false}) {
         AnalyticsTask task = testing::wizardImportTask("PARQUET|" + path, "ledger");
+        // The stored form places its fields 1..n too; only the wizard's carry the file's width.
         task.setOutputFields(wizard ? wizardFields({"Id", "Vendor", "Amount"}, "Ignore")
-                                    : std::vector<AclField>{field("Id"), field("Vendor"), field("Amount", "Ignore")});
+                                    : std::vector<AclField>{AclField("Id", "Character", 1, 255), AclField("Vendor", "Character", 2, 255),
+                                                            AclField("Amount", "Ignore", 3, 255)});
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (wizard ? ", the wizard's task" : ", the task's own form"));
             expectSecondRun(
@@ -774,8 +830,9 @@ TEST_F(ChangedSourcesTest, AParquetTaskReadsMovedColumnsByNameAndStopsOnOthers) 
     // The wizard's task that keeps every column's type reads the file whole: a column added comes
     // in with the others, and the warning says so.
     AnalyticsTask whole = testing::wizardImportTask("PARQUET|" + path, "ledger");
-    whole.setOutputFields({AclField("Id", "Numeric", 1, 0, 0, std::string("parquet_keep:INTEGER")),
-                           AclField("Vendor", "Character", 2, 0, std::nullopt, std::string("parquet_keep:VARCHAR"))});
+    whole.setOutputFields(testing::wizardSaved({AclField("Id", "Numeric", 1, 0, 0, std::string("parquet_keep:INTEGER")),
+                                                   AclField("Vendor", "Character", 2, 0, std::nullopt,
+                                                            std::string("parquet_keep:VARCHAR"))}));
     writeParquet("SELECT 1 AS Id, 'Acme' AS Vendor");
     EXPECT_EQ(testing::runImportTaskFlowReport(manager_, project_, whole).conversionWarnings.at("t1"), "");
     writeParquet("SELECT 'N' AS Region, 2 AS Id, 'Bolt' AS Vendor");

@@ -271,6 +271,8 @@ TEST(CsvImportPreview, ARenameKeepsTheHeaderAndRefusesNamesTheTableCannotHold) {
     EXPECT_EQ(fields[1].name, "Supplier");
     EXPECT_EQ(fields[1].sourceName, "Vendor");
     EXPECT_EQ(fields[2].sourceName, std::nullopt);
+    // The task's list is every column of the header: each field says how many there were.
+    for (const AclField& f : fields) EXPECT_EQ(f.sourceWidth, 3) << f.name;
 
     // A file of the same shape read again keeps the renames where they were.
     model.setRawLines({"Id,Vendor,Amount", "2,Bolt,7"});

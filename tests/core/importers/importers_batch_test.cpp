@@ -509,7 +509,10 @@ TEST_F(ImportBatch, ACsvFileWhoseColumnsChangedFailsTheRunByNameAndKeepsTheTable
 // ("Betrag €", "Betrag-€") are told apart by their own text when they swap places.
 TEST_F(ImportBatch, WizardTasksReadPastNewColumnsAndSayWhich) {
     const std::string path = (dir_ / "payments.csv").string();
-    saveCsvFlow({AclField("Doc", "Character", 1, 255), AclField("Amount", "Numeric", 2, 24, 2)});
+    // As the wizard stores them: every column of the header, with its width.
+    std::vector<AclField> fields = {AclField("Doc", "Character", 1, 255), AclField("Amount", "Numeric", 2, 24, 2)};
+    for (AclField& f : fields) f.sourceWidth = 2;
+    saveCsvFlow(fields);
     writeFile(path, "Doc,Amount\nD1,1.5\n");
     std::string out;
     ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;

@@ -103,6 +103,7 @@ TEST_F(ParquetModel, OutputFieldsCarryWhatTheTaskImports) {
         EXPECT_EQ(fields[i].aclFieldType, expected[i].mark) << i;
         EXPECT_EQ(fields[i].startPosition, static_cast<int>(i) + 1);
         EXPECT_EQ(fields[i].length, 0);
+        EXPECT_EQ(fields[i].sourceWidth, 5) << i;  // every column of the file, as a run tells new ones
     }
     manager_.execute(buildCreateOrReplaceTableFromParquetSql(model.buildImportSpecs(), path_, "T"));
     EXPECT_EQ(rows("SELECT * FROM T ORDER BY Id"), "1|12.346|2024-01-31|2024-01-31\n2|NULL|2024-02-01|2024-02-01\n");

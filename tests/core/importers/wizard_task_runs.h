@@ -57,6 +57,13 @@ inline AnalyticsTask wizardImportTask(const std::string& inputData, const std::s
     return task;
 }
 
+// Fields as the CSV and Parquet wizards save a task's: the list is every column of the file, each
+// field carrying their number.
+inline std::vector<AclField> wizardSaved(std::vector<AclField> fields) {
+    for (AclField& field : fields) field.sourceWidth = static_cast<int>(fields.size());
+    return fields;
+}
+
 // A sheet wizard's choices on the columns Id, Booked, Amount, Memo: lines above the header
 // ignored, day-first text dates, three decimals, the memo ignored.
 inline void chooseDayFirstDatesAndThreeDecimals(ExcelImportColumnModel& m, const std::string& linesToIgnore) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/models/output_field_list_json.h"
 #include "core/records/acl_field.h"
 #include "core/utils/json_reading.h"
 
@@ -47,6 +48,20 @@ TEST(AclField, ASourceNameIsKeptOnlyWhenTheFieldHasOne) {
     EXPECT_EQ(before.toJson().dump(), stored.dump());
     EXPECT_THROW(AclField::fromJson(Json::parse(R"({"name":"A","startPosition":1,"length":1,"sourceName":7})")),
                  JsonTypeError);
+}
+
+// The header's width a wizard saved its fields with comes back with them, only when it was saved.
+TEST(AclField, ASourceWidthIsKeptOnlyWhenTheFieldHasOne) {
+    AclField seen("Vendor", "Character", 2, 255);
+    seen.sourceWidth = 3;
+    EXPECT_EQ(seen.toJson().dump(),
+              R"({"name":"Vendor","type":"Character","startPosition":2,"length":255,"decimals":null,)"
+              R"("aclFieldType":null,"computedFormula":null,"sourceWidth":3})");
+    EXPECT_EQ(AclField::fromJson(seen.toJson()).sourceWidth, 3);
+    const Json flowForm = serializeOutputFieldList({seen, AclField("Id", "Character", 1, 255)});
+    EXPECT_EQ(outputFieldsFromWorkflowJson(flowForm[0]).sourceWidth, 3);
+    EXPECT_FALSE(flowForm[1].contains("sourceWidth"));
+    EXPECT_EQ(outputFieldsFromWorkflowJson(flowForm[1]).sourceWidth, std::nullopt);
 }
 
 TEST(AclField, FromJsonDefaultsMissingTypeToCharacter) {

@@ -174,8 +174,10 @@ TEST(RunsConversionWarning, AFileThatGainedAColumnRunsOnAndTheWarningNamesIt) {
     AnalyticsTask csv("Task001", "Import Data", "", 0, "suppliers", Point{60, 60});
     csv.inputData = "CSV|" + csvPath.string() + "|,";
     csv.outputTableName = "suppliers";
-    csv.setOutputFields({AclField("Id", "Numeric", 1, 24, 0), AclField("Vendor", "Character", 2, 255),
-                         AclField("Column 3", "Character", 3, 255)});
+    std::vector<AclField> fields = {AclField("Id", "Numeric", 1, 24, 0), AclField("Vendor", "Character", 2, 255),
+                                    AclField("Column 3", "Character", 3, 255)};
+    for (AclField& f : fields) f.sourceWidth = 3;  // the header's width, as the wizard stores it
+    csv.setOutputFields(fields);
     ui.setFlow({csv}, {});
     std::string message;
     ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));

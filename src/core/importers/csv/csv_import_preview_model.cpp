@@ -687,6 +687,8 @@ std::vector<AclField> CsvImportPreviewModel::buildOutputFields() const {
 std::vector<AclField> CsvImportPreviewModel::buildTaskOutputFields() const {
     std::vector<AclField> fields = buildOutputFields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
+        // Every column of the header is here: a run names the ones the file gains later.
+        fields[i].sourceWidth = static_cast<int>(fields.size());
         const CsvPreviewColumnType type = resolvedColumnType(i);
         if (type == CsvPreviewColumnType::numeric && columnDecimalComma(i)) fields[i].aclFieldType = kCsvDecimalCommaMark;
         if (type == CsvPreviewColumnType::date) {

@@ -202,6 +202,8 @@ std::vector<AclField> ParquetImportColumnModel::buildOutputFields() const {
                 break;
         }
     }
+    // Every column of the file is here: a run names the ones the file gains later.
+    for (AclField& field : fields) field.sourceWidth = static_cast<int>(fields.size());
     return fields;
 }
 
