@@ -2491,6 +2491,7 @@ TEST_F(X11Journey, SaveFlowAsUnderATakenNameSaysWhatItMeansAndLetsTheUserChoose)
     QLineEdit* field = saveAsFromTheMenu();
     ASSERT_NE(field, nullptr) << "File > Save Flow As... opened no name dialog";
     EXPECT_EQ(field->text(), QStringLiteral("Review"));
+    QTRY_VERIFY(field->hasFocus());  // the key goes where the dialog's field is, once it has the keyboard
     input.key("Return");
     QDialog* question = takenQuestion();
     ASSERT_NE(question, nullptr) << "a taken name was saved without a word";
