@@ -205,18 +205,13 @@ std::vector<std::string> csvHeadColumnCells(const std::vector<std::string>& line
     return cells;
 }
 
-bool fieldsHoldEveryPlace(const std::vector<AclField>& fields) {
+bool fieldsListEveryColumnSeen(const std::vector<AclField>& fields) {
     if (fields.empty()) return false;
+    const int width = static_cast<int>(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].startPosition != static_cast<int>(i) + 1) return false;
+        if (fields[i].startPosition != static_cast<int>(i) + 1 || fields[i].sourceWidth != width) return false;
     }
     return true;
-}
-
-bool fieldsListEveryColumnSeen(const std::vector<AclField>& fields) {
-    if (!fieldsHoldEveryPlace(fields)) return false;
-    const int width = static_cast<int>(fields.size());
-    return std::all_of(fields.begin(), fields.end(), [&](const AclField& f) { return f.sourceWidth == width; });
 }
 
 std::string importColumnsChangedMessage(const std::string& source, const std::string& details,

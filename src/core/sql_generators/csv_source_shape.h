@@ -102,9 +102,6 @@ struct CsvSourceShape {
 CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& csv, const std::vector<AclField>& saved,
                               const std::string& tableName);
 
-// Whether fields hold a source's columns in their places 1..n, as the wizards save every column
-// they saw (ignored ones too).
-bool fieldsHoldEveryPlace(const std::vector<AclField>& fields);
 // Whether fields are every column a wizard saw (CSV, Parquet): in their places 1..n, each carrying
 // the source's width n (sourceWidth). A list written by hand or by an older build, placed 1..n too,
 // may name only some of its file's columns, and tells nothing of the others.
