@@ -38,11 +38,20 @@ cc="${cxx/clang++/clang}"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # Batches and line tables only, as in the suite's build; a warning fails it there too.
-CC="$cc" CXX="$cxx" cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNHOLLOW_FUZZ=ON \
-  -DFERNHOLLOW_UNITY_BUILD=ON -DFERNHOLLOW_LINE_TABLES_ONLY=ON -DFERNHOLLOW_WERROR=ON "${launcher[@]}" >/dev/null
+configure() {
+  CC="$cc" CXX="$cxx" cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNHOLLOW_FUZZ=ON \
+    -DFERNHOLLOW_UNITY_BUILD=ON -DFERNHOLLOW_LINE_TABLES_ONLY=ON -DFERNHOLLOW_WERROR=ON "${launcher[@]}" "$@" >/dev/null
+}
 harnesses=()
 for source in "$root"/fuzz/*_fuzzer.cpp; do harnesses+=("$(basename "$source" .cpp)"); done
-cmake --build "$dir" -j "$(nproc)" --target "${harnesses[@]}"
+# The harnesses link the core sources their includes reach; should that miss a source a harness
+# needs, they are built again on the whole core, which always links.
+configure -DFERNHOLLOW_FUZZ_WHOLE_CORE=OFF
+if ! cmake --build "$dir" -j "$(nproc)" --target "${harnesses[@]}"; then
+  echo "fuzz: the harnesses did not build on the sources scripts/fuzz_sources.py found; building them on the whole core"
+  configure -DFERNHOLLOW_FUZZ_WHOLE_CORE=ON
+  cmake --build "$dir" -j "$(nproc)" --target "${harnesses[@]}"
+fi
 
 mkdir -p "$dir/findings" "$dir/logs"
 # The smoke runs start from the same address space every time: ASLR off where the machine allows

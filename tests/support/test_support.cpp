@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -28,6 +29,11 @@ TempDir::~TempDir() {
 
 std::filesystem::path testDataPath(const std::string& relative) {
     return std::filesystem::path(FERNHOLLOW_TEST_DATA_DIR) / relative;
+}
+
+std::filesystem::path corpusFolder() {
+    const char* chosen = std::getenv("FERNHOLLOW_CORPUS_DIR");
+    return chosen && *chosen ? std::filesystem::path(chosen) : std::filesystem::path(FERNHOLLOW_CORPUS_DEFAULT_DIR);
 }
 
 std::string readFile(const std::filesystem::path& path) {

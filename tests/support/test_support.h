@@ -23,6 +23,10 @@ private:
 // Path of a fixture file under tests/data.
 std::filesystem::path testDataPath(const std::string& relative);
 
+// The shared corpus of real files: FERNHOLLOW_CORPUS_DIR when set, else ../shared/corpus beside
+// the source tree. It may be absent; its tests then skip.
+std::filesystem::path corpusFolder();
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 

@@ -34,6 +34,7 @@ namespace fernhollow {
 namespace {
 
 using testing::TempDir;
+using testing::corpusFolder;
 using testing::writeFile;
 
 // What a python program printed.
@@ -587,7 +588,7 @@ TEST_F(ChangedSourcesTest, AHeaderItsChosenUtfEightCannotReadStopsARunAndAReplay
 // No file of the corpus has a header the refusal names, read in the encoding detected or chosen
 // as detected, nor does a task of the stored form stop on one.
 TEST(CsvHeaderEncoding, NoCorpusFileIsRefused) {
-    const std::filesystem::path corpus = "/work/shared/corpus/csv";
+    const std::filesystem::path corpus = corpusFolder() / "csv";
     std::error_code error;
     if (!std::filesystem::is_directory(corpus, error)) GTEST_SKIP() << "no corpus at " << corpus;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {

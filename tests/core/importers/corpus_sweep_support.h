@@ -17,10 +17,7 @@
 
 namespace fernhollow::testing {
 
-inline std::filesystem::path sweptCorpusFolder() {
-    const char* chosen = std::getenv("FERNHOLLOW_CORPUS_DIR");
-    return chosen && *chosen ? std::filesystem::path(chosen) : std::filesystem::path("/work/shared/corpus");
-}
+inline std::filesystem::path sweptCorpusFolder() { return corpusFolder(); }
 
 inline std::string sweptFileTestName(const ::testing::TestParamInfo<std::string>& info) {
     std::string name;

@@ -52,10 +52,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-fs::path corpusFolder() {
-    const char* chosen = std::getenv("FERNHOLLOW_CORPUS_DIR");
-    return chosen && *chosen ? fs::path(chosen) : fs::path("/work/shared/corpus");
-}
+using fernhollow::testing::corpusFolder;
 
 // The corpus's files, by their path inside it; its notes (Markdown) are no data.
 std::vector<std::string> corpusFiles() {

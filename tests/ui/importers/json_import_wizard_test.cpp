@@ -250,9 +250,8 @@ TEST(JsonImportWizard, LaterRecordsTheTypesWouldRoundAreNamedBeforeTheImport) {
 
 // The USGS feed of the shared corpus: dmin values past the preview hold a seventh decimal.
 TEST(JsonImportWizard, CorpusEarthquakesKeepEveryDmin) {
-    const char* folder = std::getenv("FERNHOLLOW_CORPUS_DIR");
-    const std::filesystem::path file = std::filesystem::path(folder && *folder ? folder : "/work/shared/corpus") / "json" /
-                                       "vega_usgs_earthquakes_geojson_features.json";
+    const std::filesystem::path file =
+        fernhollow::testing::corpusFolder() / "json" / "vega_usgs_earthquakes_geojson_features.json";
     if (!std::filesystem::exists(file)) GTEST_SKIP() << "No corpus file " << file.string();
     WizardProject project;
     JsonImportScreenInputs inputs;
