@@ -2198,9 +2198,10 @@ TEST_F(X11Journey, TheSchedulerPageStaysInTheWindowAndScrollsSidewaysToItsResult
     }
 }
 
-// Ctrl+Q offers Save & Exit only when something is unsaved: not on a flow just opened, but once a
-// task is added to it. Escape leaves the question and the window stays.
-TEST_F(X11Journey, ExitOffersASaveOnlyWhenSomethingIsUnsaved) {
+// Ctrl+Q asks the same question, Save & Exit among its answers, whether or not something is unsaved:
+// on a flow just opened and once a task is added to it. Escape leaves the question and the window
+// stays.
+TEST_F(X11Journey, ExitAsksTheSameQuestionWhetherOrNotSomethingIsUnsaved) {
     app.reset();
     db.closeProject();
     db.openProject(path);
@@ -2224,7 +2225,10 @@ TEST_F(X11Journey, ExitOffersASaveOnlyWhenSomethingIsUnsaved) {
         ASSERT_NE(exit, nullptr);
         QWidget* question = exit->window();
         auto* save = question->findChild<QPushButton*>(QStringLiteral("saveExitButton"));
-        EXPECT_EQ(save != nullptr, c.edit);
+        ASSERT_NE(save, nullptr);
+        EXPECT_TRUE(save->isVisible());
+        EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("dialogText"))->text(),
+                  QStringLiteral("Do you want to save your changes before exiting?"));
         shot(QStringLiteral("exit_question_") + QLatin1String(c.name));
         input.key("Escape");
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
