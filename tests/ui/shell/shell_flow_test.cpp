@@ -417,7 +417,8 @@ TEST_F(ClosingTest, ExitAsksTheSameQuestionWithNothingUnsavedAndSaveAndExitExits
     EXPECT_EQ(exitDialog->findChild<QLabel*>("dialogText")->text(), QStringLiteral("Do you want to save your changes before exiting?"));
     QStringList buttons;
     for (const char* name : {"cancelButton", "exitButton", "saveExitButton"})
-        if (auto* button = exitDialog->findChild<QPushButton*>(name)) buttons << button->text();
+        if (auto* button = exitDialog->findChild<QPushButton*>(name))
+            buttons << button->text().replace(QStringLiteral("&&"), QStringLiteral("&"));  // "&&" shows as "&"
     EXPECT_EQ(buttons, (QStringList{"Cancel", "Exit", "Save & Exit"}));
     saveScreenshot(exitDialog, "shell", "exit_dialog_nothing_unsaved");
     click(exitDialog->findChild<QPushButton*>("saveExitButton"));
