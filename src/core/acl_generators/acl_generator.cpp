@@ -93,7 +93,7 @@ std::string AclGenerator::_generateTaskCode(const AnalyticsTaskModel& task, cons
 
 std::string AclGenerator::stepCommentLine(int stepNumber, const AnalyticsTaskModel& task) {
     return "COMMENT ----------- Step " + std::to_string(stepNumber) + " -- " + withoutLineBreaks(task.name) + " -- " +
-           TaskTypeInfo::displayName(task.type) + " -----------";
+           TaskTypeInfo::toString(task.type) + " -----------";
 }
 
 std::string AclGenerator::generateAclCode(const TaskModelList& tasks, const std::string& projectName,

@@ -100,7 +100,7 @@ std::vector<const AnalyticsTaskModel*> SqlGenerator::_sortTasksTopologically(con
 
 std::string SqlGenerator::stepMarkerLine(int stepNumber, const AnalyticsTaskModel& task) {
     return "-- ----------- Step " + std::to_string(stepNumber) + " -- " + withoutLineBreaks(task.name) + " -- " +
-           TaskTypeInfo::displayName(task.type) + " -----------";
+           TaskTypeInfo::toString(task.type) + " -----------";
 }
 
 std::string SqlGenerator::_generateTaskCode(const AnalyticsTaskModel& task, const AnalyticsTaskModel* predecessor,
