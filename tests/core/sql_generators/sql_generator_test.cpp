@@ -113,6 +113,10 @@ TEST(SqlGeneratorScript, EveryKindHasARowAndItsMarkerCarriesTheMemberName) {
         const std::string marker = SqlGenerator::stepMarkerLine(1, tasks[0]);
         EXPECT_EQ(marker, "-- ----------- Step 1 -- Task001 -- " + TaskTypeInfo::toString(type) + " -----------");
     }
+    // A kind past the last member writes one line that names the type as the marker does.
+    const auto unknown = makeFlow({{"X", static_cast<TaskType>(40), "", {}, 0, 0, "Task001"}});
+    EXPECT_EQ(SqlGenerator::_generateTaskCode(unknown[0], nullptr, unknown, "medium", ""),
+              "-- Unsupported task type: " + TaskTypeInfo::toString(static_cast<TaskType>(40)));
 }
 
 TEST(SqlGeneratorScript, ATaskNameWithALineBreakCannotLeaveTheMarkerLine) {
