@@ -7,7 +7,6 @@
 #include "core/acl_generators/script_header_generator.h"
 #include "core/sql_executor/execution_order.h"
 #include "core/sql_generators/sql_comment.h"
-#include "core/utils/config_text.h"
 
 namespace fernhollow::acl {
 
@@ -94,7 +93,7 @@ std::string AclGenerator::_generateTaskCode(const AnalyticsTaskModel& task, cons
 
 std::string AclGenerator::stepCommentLine(int stepNumber, const AnalyticsTaskModel& task) {
     return "COMMENT ----------- Step " + std::to_string(stepNumber) + " -- " + withoutLineBreaks(task.name) + " -- " +
-           TaskTypeInfo::displayName(task.type) + " -----------";
+           TaskTypeInfo::toString(task.type) + " -----------";
 }
 
 std::string AclGenerator::generateAclCode(const TaskModelList& tasks, const std::string& projectName,
@@ -106,8 +105,7 @@ std::string AclGenerator::generateAclCode(const TaskModelList& tasks, const std:
     std::optional<PrintReportCodeMap> reportCode = printReportCode;
     if (reportCode && reportCode->empty()) reportCode.reset();
 
-    const std::string headerName = aclHeaderProjectName(projectName, projectPath);
-    std::string script = generateScriptHeader(headerName, customHeader, flowName, generatedAt);
+    std::string script = generateScriptHeader(projectName, customHeader, flowName, generatedAt);
     const std::vector<const AnalyticsTaskModel*> order = _sortTasksTopologically(flow);
     const UpstreamMap upstream = _createDependencyMap(flow);
     int step = 1;

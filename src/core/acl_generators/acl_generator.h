@@ -44,7 +44,7 @@ public:
                                          const std::string& projectPath,
                                          const std::optional<PrintReportCodeMap>& printReportCode);
 
-    // "COMMENT ----------- Step <n> -- <task name> -- <task type> -----------", the type by its display name ("Open Table")
+    // "COMMENT ----------- Step <n> -- <task name> -- <task type> -----------", the type as "TaskType.<member>" ("TaskType.openTable")
     static std::string stepCommentLine(int stepNumber, const AnalyticsTaskModel& task);
 };
 

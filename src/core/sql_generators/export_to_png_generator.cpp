@@ -40,7 +40,7 @@ std::string ExportToPngGenerator::generate(const GenerationContext& context) con
     if (upstream == nullptr) return refuse("-- Export to PNG requires a Visualization or Benford Analysis input.");
     if (upstream->type != TaskType::visualization && upstream->type != TaskType::benfordAnalysis) {
         return refuse("-- Export to PNG only accepts Visualization or Benford Analysis upstream (got " +
-                      TaskTypeInfo::displayName(upstream->type) + ").");
+                      TaskTypeInfo::toString(upstream->type) + ").");
     }
     const std::string sourceTable =
         getTableNameForTask(*upstream, immediatePredecessorTask(*upstream, context.allTasks), &context.allTasks);

@@ -100,7 +100,7 @@ std::vector<const AnalyticsTaskModel*> SqlGenerator::_sortTasksTopologically(con
 
 std::string SqlGenerator::stepMarkerLine(int stepNumber, const AnalyticsTaskModel& task) {
     return "-- ----------- Step " + std::to_string(stepNumber) + " -- " + withoutLineBreaks(task.name) + " -- " +
-           TaskTypeInfo::displayName(task.type) + " -----------";
+           TaskTypeInfo::toString(task.type) + " -----------";
 }
 
 std::string SqlGenerator::_generateTaskCode(const AnalyticsTaskModel& task, const AnalyticsTaskModel* predecessor,
@@ -108,7 +108,7 @@ std::string SqlGenerator::_generateTaskCode(const AnalyticsTaskModel& task, cons
                                             const std::string& databasePath, bool viewTablesAdhoc) {
     const int index = static_cast<int>(task.type);
     if (index < 0 || index >= taskTypeCount) {
-        return "-- Unsupported task type: " + TaskTypeInfo::displayName(task.type);
+        return "-- Unsupported task type: " + TaskTypeInfo::toString(task.type);
     }
     if (auto failing = tablelessInputStatement(task, allTasks)) return *failing;
     // An imported task whose settings are still to be set computes nothing the source computed.

@@ -38,7 +38,7 @@ public:
     // stable). Throws SqlGenerationException naming the tasks on or below a cycle.
     static std::vector<const AnalyticsTaskModel*> _sortTasksTopologically(const TaskModelList& tasks);
 
-    // "-- ----------- Step <n> -- <task name> -- <task type> -----------", the type by its display name ("Open Table")
+    // "-- ----------- Step <n> -- <task name> -- <task type> -----------", the type as "TaskType.<member>" ("TaskType.openTable")
     static std::string stepMarkerLine(int stepNumber, const AnalyticsTaskModel& task);
 };
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <regex>
+#include <string_view>
 
 #include "core/project_items/import_preview_cell_format.h"
 #include "core/utils/config_text.h"
@@ -47,10 +48,13 @@ std::string TableViewerDisplay::formatCell(const DbValue& value, std::optional<i
     if (isNull(value)) return "";
     if (const auto* date = std::get_if<DbDate>(&value)) return formatDbDate(*date);
     if (const auto* stamp = std::get_if<DbTimestamp>(&value)) {
-        // Every date-time with its time, midnight too, and its fraction as DuckDB writes it: a
-        // column's values all read alike, and nothing the table holds is hidden.
+        // Midnight reads as its date; any other time shows, with its fraction of a second as DuckDB
+        // writes it less trailing zeros, so nothing the table holds is hidden.
         std::string text = formatDbTimestamp(*stamp);
-        if (text.find('.') != std::string::npos) {
+        constexpr std::string_view kMidnight = " 00:00:00";
+        if (text.ends_with(kMidnight)) {
+            text.resize(text.size() - kMidnight.size());
+        } else if (text.find('.') != std::string::npos) {
             while (text.back() == '0') text.pop_back();
         }
         return text;

@@ -19,10 +19,10 @@ public:
     static std::string rowCountText(const std::optional<std::string>& override, bool filtered, int64_t shown,
                                     int64_t unfiltered);
 
-    // A cell as shown: null empty, dates as yyyy-MM-dd, date-times with their time and any
-    // fraction of a second (infinite ones as DuckDB writes them), numbers with a fixed number of
-    // decimals when the column has them (integers and decimals keep every digit, never passing
-    // through a double), anything else its own text.
+    // A cell as shown: null empty, dates as yyyy-MM-dd, date-times at midnight as their date and
+    // others with their time and any fraction of a second (infinite ones as DuckDB writes them),
+    // numbers with a fixed number of decimals when the column has them (integers and decimals keep
+    // every digit, never passing through a double), anything else its own text.
     static std::string formatCell(const DbValue& value, std::optional<int> decimals);
 
     // Decimals the type text gives: the DECIMAL scale, 2 for DECIMAL without one, 0 for integers.

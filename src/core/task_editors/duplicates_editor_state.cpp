@@ -75,16 +75,13 @@ std::vector<DuplicateFieldRule> removed(std::vector<DuplicateFieldRule> rules, s
 }
 
 std::vector<DuplicateFieldRule> withCompareType(std::vector<DuplicateFieldRule> rules, std::size_t at,
-                                                const std::string& compareType, bool dateField) {
+                                                const std::string& compareType) {
     if (at >= rules.size()) return rules;
     const std::string type = DuplicateCompareType::normalize(compareType);
     DuplicateFieldRule::Changes changes;
     changes.compareType = type;
     if (type == "fuzzy") {
-        DuplicateFuzzyOptions options = rules[at].fuzzyOrDefault();
-        // A text method on a date compares its digits; the date method is what a date field means.
-        if (!rules[at].fuzzy && dateField) options.method = "date_within_days";
-        changes.fuzzy = options;
+        changes.fuzzy = rules[at].fuzzyOrDefault();
     } else {
         changes.clearFuzzy = true;
     }

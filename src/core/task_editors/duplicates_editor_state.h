@@ -39,10 +39,9 @@ public:
 namespace duplicate_rules {
 std::vector<DuplicateFieldRule> moved(std::vector<DuplicateFieldRule> rules, std::size_t from, std::size_t slot);
 std::vector<DuplicateFieldRule> removed(std::vector<DuplicateFieldRule> rules, std::size_t at);
-// Fuzzy keeps the rule's options (the defaults when it has none, comparing dates within days on
-// a date field); the other types drop them.
+// Fuzzy keeps the rule's options (the defaults when it has none); the other types drop them.
 std::vector<DuplicateFieldRule> withCompareType(std::vector<DuplicateFieldRule> rules, std::size_t at,
-                                                const std::string& compareType, bool dateField = false);
+                                                const std::string& compareType);
 std::vector<DuplicateFieldRule> withOptions(std::vector<DuplicateFieldRule> rules, std::size_t at,
                                             const DuplicateFuzzyOptions& options);
 // (stored value, label) of the compare-type drop-down.

@@ -76,18 +76,13 @@ ChoiceDialog* askDestructive(QWidget* parent, const QString& objectName, const Q
 
 namespace closing_dialogs {
 
-ChoiceDialog* exitApplication(QWidget* parent, bool unsavedChanges) {
-    auto* d = unsavedChanges
-                  ? new ChoiceDialog(QStringLiteral("Exit Application"),
-                                     QStringLiteral("Do you want to save your changes before exiting?"),
-                                     {{QStringLiteral("Cancel"), cancel, false, QStringLiteral("cancelButton")},
-                                      {QStringLiteral("Exit"), exit, false, QStringLiteral("exitButton")},
-                                      {QStringLiteral("Save & Exit"), saveAndExit, true, QStringLiteral("saveExitButton")}},
-                                     cancel, parent)
-                  : new ChoiceDialog(QStringLiteral("Exit Application"), QStringLiteral("Do you want to exit Fernhollow?"),
-                                     {{QStringLiteral("Cancel"), cancel, false, QStringLiteral("cancelButton")},
-                                      {QStringLiteral("Exit"), exit, true, QStringLiteral("exitButton")}},
-                                     cancel, parent);
+ChoiceDialog* exitApplication(QWidget* parent) {
+    auto* d = new ChoiceDialog(QStringLiteral("Exit Application"),
+                               QStringLiteral("Do you want to save your changes before exiting?"),
+                               {{QStringLiteral("Cancel"), cancel, false, QStringLiteral("cancelButton")},
+                                {QStringLiteral("Exit"), exit, false, QStringLiteral("exitButton")},
+                                {QStringLiteral("Save & Exit"), saveAndExit, true, QStringLiteral("saveExitButton")}},
+                               cancel, parent);
     d->setObjectName(QStringLiteral("exitApplicationDialog"));
     return d;
 }

@@ -45,8 +45,7 @@ ChoiceDialog* askDestructive(QWidget* parent, const QString& objectName, const Q
 // The questions of closing and exiting, with their results.
 namespace closing_dialogs {
 enum Result { cancel = 100, discard, save, exit, saveAndExit, stop };
-// With nothing unsaved it asks only whether to exit: there is nothing to save.
-ChoiceDialog* exitApplication(QWidget* parent, bool unsavedChanges = true);
+ChoiceDialog* exitApplication(QWidget* parent);
 ChoiceDialog* saveChanges(QWidget* parent);
 ChoiceDialog* closeWhileRunning(bool exiting, QWidget* parent);
 }  // namespace closing_dialogs

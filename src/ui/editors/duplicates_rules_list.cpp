@@ -355,8 +355,8 @@ void DuplicatesRulesList::rebuild() {
         remove->setAutoRaise(true);
         top->addWidget(remove);
         column->addLayout(top);
-        connect(compare, &QComboBox::activated, this, [this, i, compare, date = isDuplicateDateFieldType(type)](int index) {
-            report(duplicate_rules::withCompareType(rules_, i, compare->itemData(index).toString().toStdString(), date), true);
+        connect(compare, &QComboBox::activated, this, [this, i, compare](int index) {
+            report(duplicate_rules::withCompareType(rules_, i, compare->itemData(index).toString().toStdString()), true);
         });
         connect(remove, &QToolButton::clicked, this, [this, i] { removeRule(static_cast<int>(i)); });
         if (DuplicateCompareType::normalize(rule.compareType) == "fuzzy") {

@@ -64,23 +64,10 @@ QString scheduleText(const QxjScheduledTaskInfo& task) {
     if (!task.scheduleType) return q(task.scheduleSummary);
     const QString label = QString::fromLatin1(scheduleTypeLabel(*task.scheduleType));
     if (*task.scheduleType == QxjScheduleType::atStartup || *task.scheduleType == QxjScheduleType::atLogon) return label;
-    // A repeating schedule says when it comes round, its start date only once: "Daily at 08:00",
-    // "Weekly on Sunday at 08:00", "Monthly on day 27 at 08:00", "One time at 27 Dec 2026 08:00".
-    QString text = label;
-    if (const auto parsed = SchedulerLocalTime::parseStartAt(task.startAtLocal)) {
-        const QDate date = SchedulerDisplay::toQDate(parsed->first);
-        const QString clock = SchedulerDisplay::hoursAndMinutes(QTime(parsed->second.hour, parsed->second.minute));
-        switch (*task.scheduleType) {
-            case QxjScheduleType::daily: text += QStringLiteral(" at ") + clock; break;
-            case QxjScheduleType::weekly:
-                text += QStringLiteral(" on ") + QLocale().dayName(date.dayOfWeek()) + QStringLiteral(" at ") + clock;
-                break;
-            case QxjScheduleType::monthly:
-                text += QStringLiteral(" on day %1 at ").arg(date.day()) + clock;
-                break;
-            default: text += QStringLiteral(" at ") + SchedulerDisplay::formatForDisplay(parsed->first, parsed->second); break;
-        }
-    }
+    // The label and the stored start: the start's weekday or day of the month need not be one the task
+    // runs on, so neither is named apart.
+    const auto start = SchedulerDisplay::formatStoredForDisplay(task.startAtLocal);
+    QString text = start ? label + QStringLiteral(" at ") + *start : label;
     // A repeat is part of the schedule: "Daily at ... , every 30 minutes for 4 hours".
     const auto every = [](int count, const char* unit) {
         return QStringLiteral(", every %1 %2%3").arg(count).arg(QLatin1String(unit)).arg(count == 1 ? "" : "s");

@@ -594,8 +594,8 @@ void ShellController::exitApplication() {
 }
 
 void ShellController::showExitDialog(const QString& error) {
-    auto* dialog = closing_dialogs::exitApplication(
-        &window_, !error.isEmpty() || ClosingDecisions::dirtyTarget(window_.pageState()) != SaveTarget::none);
+    // The same question whether or not anything is unsaved; Save & Exit with nothing to save exits.
+    auto* dialog = closing_dialogs::exitApplication(&window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setError(error);
     connect(dialog, &QDialog::finished, this, [this](int result) {

@@ -218,28 +218,15 @@ void SidebarTileList::mouseMoveEvent(QMouseEvent* event) {
     QListView::mouseMoveEvent(event);
 }
 
-// A log tile looks like a button and cannot be dragged: a click opens it. Other tiles open on a
-// double click, a single press being the start of a drag.
-static bool opensOnClick(const SidebarItem& item) { return item.kind == SidebarItemKind::log; }
-
 void SidebarTileList::mouseReleaseEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    const bool clicked = event->button() == Qt::LeftButton && pressed_.isValid() && index == pressed_;
     pressed_ = QPersistentModelIndex();
     QListView::mouseReleaseEvent(event);
-    openedByClick_ = QPersistentModelIndex();
-    if (clicked && opensOnClick(model_->items()[static_cast<size_t>(index.row())])) {
-        openedByClick_ = QPersistentModelIndex(index);
-        emit itemActivated(model_->items()[static_cast<size_t>(index.row())]);
-    }
 }
 
+// Every tile opens on a double click; a single press is the start of a drag.
 void SidebarTileList::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (!index.isValid()) return;
-    // The first click of a double click opened a log tile already.
-    if (index == openedByClick_) return;
-    emit itemActivated(model_->items()[static_cast<size_t>(index.row())]);
+    if (index.isValid()) emit itemActivated(model_->items()[static_cast<size_t>(index.row())]);
 }
 
 void SidebarTileList::contextMenuEvent(QContextMenuEvent* event) {

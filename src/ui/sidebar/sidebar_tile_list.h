@@ -77,7 +77,6 @@ private:
     SidebarTileModel* model_;
     // The tile a left press went down on, and where; a drag starts from it.
     QPersistentModelIndex pressed_;
-    QPersistentModelIndex openedByClick_;  // a log tile the last click opened
     QPoint pressedAt_;
 };
 

@@ -54,16 +54,14 @@ const std::string kBanner = std::string("^BATCH    Tolvenwick\n") +
 TEST(AclGeneratorFrame, WholeScriptOfATwoTaskFlow) {
     const auto tasks = makeFlow({{"t1", TaskType::openTable, "Sales", {"t2"}, 0, 0, "Task001"},
                                  {"t2", TaskType::extractData, "Amount,Vendor", {}, 0, 100, "Task002"}});
-    // The project's file is Audit.ACL: the banner names it so.
-    std::string banner = kBanner;
-    banner.replace(banner.find("Audit.acl"), 9, "Audit.ACL");
-    EXPECT_EQ(script(tasks), banner +
-                                 "COMMENT ----------- Step 1 -- Task001 -- Open Table -----------\n"
+    // The project's file is Audit.ACL; the banner names the project with ".acl" all the same.
+    EXPECT_EQ(script(tasks), kBanner +
+                                 "COMMENT ----------- Step 1 -- Task001 -- TaskType.openTable -----------\n"
                                  "CLOSE SECONDARY\n"
                                  "OPEN Sales\n" +
                                  echoLine("Task001") +
                                  "\n\n"
-                                 "COMMENT ----------- Step 2 -- Task002 -- Extract Data -----------\n"
+                                 "COMMENT ----------- Step 2 -- Task002 -- TaskType.extractData -----------\n"
                                  "OPEN Sales\n"
                                  "EXTRACT FIELDS Amount Vendor TO Task002 OPEN\n" +
                                  echoLine("Task002") +
@@ -150,7 +148,7 @@ TEST(AclGeneratorFrame, ClosingLinesFollowTheQuitSetting) {
 TEST(AclGeneratorFrame, KindsWithoutAnAclFormGetOneCommentLine) {
     const auto tasks = makeFlow({{"F", TaskType::findAndReplace, "x", {}, 0, 0, "Task007"}});
     EXPECT_EQ(withoutHeader(script(tasks)),
-              "COMMENT ----------- Step 1 -- Task007 -- Find and Replace -----------\n"
+              "COMMENT ----------- Step 1 -- Task007 -- TaskType.findAndReplace -----------\n"
               "COMMENT \"Find and Replace\" is Fernhollow / SQL only in v1 \xE2\x80\x94 skipped for ACL.\n"
               "\n"
               "SET SAFETY ON\n");
@@ -184,21 +182,6 @@ TEST(AclGeneratorFrame, HeaderBannerAndCustomHeader) {
     const std::string noFlow = acl::generateScriptHeader("Audit", std::nullopt, "", std::time_t{0});
     EXPECT_EQ(noFlow.find("Visual Flow"), std::string::npos);
     EXPECT_NE(noFlow.find("COMMENT * ACL Project : Audit.acl\nCOMMENT *\n"), std::string::npos);
-    // A name with its file's extension is written as the file is named.
-    for (const char* file : {"Audit.ACL", "Audit.acl", "Audit.Acl"}) {
-        EXPECT_NE(acl::generateScriptHeader(file, std::nullopt, "", std::time_t{0})
-                      .find(std::string("COMMENT * ACL Project : ") + file + "\nCOMMENT *\n"),
-                  std::string::npos)
-            << file;
-    }
-    // The header's name is the path's file when that is the project with an ACL extension of any
-    // case; any other path leaves the name alone.
-    const std::pair<const char*, const char*> named[] = {
-        {"/audits/Audit.ACL", "Audit.ACL"}, {"/audits/Audit.acl", "Audit.acl"}, {"C:\\Audits\\Audit.Acl", "Audit.Acl"},
-        {"/audits/Other.ACL", "Audit"},     {"/audits/Audit.ACL.bak", "Audit"}, {"", "Audit"},
-        {"/audits/AuditX.ACL", "Audit"},
-    };
-    for (const auto& [path, name] : named) EXPECT_EQ(acl::aclHeaderProjectName("Audit", path), name) << path;
     // An empty custom header gives the banner.
     EXPECT_EQ(acl::generateScriptHeader("Audit", "", "Vendors", std::time_t{0}), kBanner);
     EXPECT_EQ(acl::generateScriptHeader("Audit", "Audit 2026\n  prepared by M. Ortiz", "Vendors", std::time_t{0}),
@@ -233,7 +216,7 @@ TEST(AclGeneratorFrame, LineBreaksInNamesAndSettingsCannotStartACommand) {
         EXPECT_FALSE(line.starts_with("DELETE")) << line;
         EXPECT_NE(line, "QUIT");
     }
-    EXPECT_NE(text.find("Step 1 -- Task001 DELETE ALL OK -- Open Table"), std::string::npos);
+    EXPECT_NE(text.find("Step 1 -- Task001 DELETE ALL OK -- TaskType.openTable"), std::string::npos);
     EXPECT_NE(text.find("COMMENT * ACL Project : Audit QUIT.acl\n"), std::string::npos);
     EXPECT_NE(text.find("\nOPEN Sales  DELETE ALL OK\n"), std::string::npos);
     EXPECT_NE(text.find("\nv = 1 DELETE ALL OK\n"), std::string::npos);
@@ -246,11 +229,11 @@ TEST(AclGeneratorFrame, PrintReportCodeReachesItsImportTaskOnly) {
     const acl::PrintReportCodeMap codes = {{"r1", "IMPORT PRINT TO Rep \"C:/ACL/Rep.FIL\" FROM \"r.txt\" 0"}};
     const std::string text = withoutHeader(script(tasks, AppSettings{}, std::nullopt, codes));
     EXPECT_EQ(text,
-              "COMMENT ----------- Step 1 -- Task001 -- Import Data -----------\n"
+              "COMMENT ----------- Step 1 -- Task001 -- TaskType.importData -----------\n"
               "IMPORT PRINT TO Rep \"C:/ACL/Rep.FIL\" FROM \"r.txt\" 0\n" +
                   echoLine("Task001") +
                   "\n\n"
-                  "COMMENT ----------- Step 2 -- Task002 -- Import Data -----------\n"
+                  "COMMENT ----------- Step 2 -- Task002 -- TaskType.importData -----------\n"
                   "COMMENT ERROR: Print report ACL was not generated (check report file path and wizard config)\n"
                   "\n\n"
                   "SET SAFETY ON\n");

@@ -140,13 +140,17 @@ TEST(SqlTaskTracker, TheGeneratorsMarkerReadsBackAsItsStepAndName) {
         EXPECT_EQ(marker->first, 7) << name;
         EXPECT_EQ(marker->second, expected) << name;
     }
-    // The type by its display name; scripts saved by earlier versions name it "TaskType.<member>".
+    // The type as "TaskType.<member>"; scripts saved by some earlier versions name it by its display
+    // name, and read back alike.
     EXPECT_EQ(SqlGenerator::stepMarkerLine(7, AnalyticsTaskModel("id", "Sales", TaskType::extractData, {}, "",
                                                                  Point{0, 0}, "")),
-              "-- ----------- Step 7 -- Sales -- Extract Data -----------");
+              "-- ----------- Step 7 -- Sales -- TaskType.extractData -----------");
     const auto older = SqlTaskTracker::parseStepMarker("-- ----------- Step 3 --  -- TaskType.sortData -----------");
     ASSERT_TRUE(older);
     EXPECT_EQ(*older, std::make_pair(3, std::string()));
+    const auto displayed = SqlTaskTracker::parseStepMarker("-- ----------- Step 4 -- x -- Extract Data -- Sort Data -----------");
+    ASSERT_TRUE(displayed);
+    EXPECT_EQ(*displayed, std::make_pair(4, std::string("x -- Extract Data")));
     // A hand-written marker still needs a name.
     EXPECT_FALSE(SqlTaskTracker::parseStepMarker("-- --- Step 1 --  -- x"));
 }

@@ -86,11 +86,11 @@ TEST(SqlGeneratorScript, MarkersNumberTheOrderedSectionsAndTheTrackerPatternFind
     const std::string script =
         SqlGenerator::generateSqlCode(tasks, "Audit", AppSettings{}, std::nullopt, std::string("Flow A"), "", 0);
     const std::string expectedBody =
-        "-- ----------- Step 1 -- Task001 -- Open Table -----------\n"
+        "-- ----------- Step 1 -- Task001 -- TaskType.openTable -----------\n"
         "-- Opening table: Sales\n"
         "-- Table is already in the database and available for use\n"
         "\n\n"
-        "-- ----------- Step 2 -- Task002 -- Sort Data -----------\n"
+        "-- ----------- Step 2 -- Task002 -- TaskType.sortData -----------\n"
         "CREATE OR REPLACE TABLE \"Task002\" AS\n"
         "SELECT * FROM \"Sales\" AS r\n"
         "ORDER BY r.\"Amount\" DESC;\n"
@@ -111,15 +111,19 @@ TEST(SqlGeneratorScript, EveryKindHasARowAndItsMarkerCarriesTheMemberName) {
         EXPECT_EQ(sqlGeneratorDescriptor(type).type, type);
         const auto tasks = makeFlow({{"X", type, "", {}, 0, 0, "Task001"}});
         const std::string marker = SqlGenerator::stepMarkerLine(1, tasks[0]);
-        EXPECT_EQ(marker, "-- ----------- Step 1 -- Task001 -- " + TaskTypeInfo::displayName(type) + " -----------");
+        EXPECT_EQ(marker, "-- ----------- Step 1 -- Task001 -- " + TaskTypeInfo::toString(type) + " -----------");
     }
+    // A kind past the last member writes one line that names the type as the marker does.
+    const auto unknown = makeFlow({{"X", static_cast<TaskType>(40), "", {}, 0, 0, "Task001"}});
+    EXPECT_EQ(SqlGenerator::_generateTaskCode(unknown[0], nullptr, unknown, "medium", ""),
+              "-- Unsupported task type: " + TaskTypeInfo::toString(static_cast<TaskType>(40)));
 }
 
 TEST(SqlGeneratorScript, ATaskNameWithALineBreakCannotLeaveTheMarkerLine) {
     const auto tasks = makeFlow({{"X", TaskType::openTable, "Sales", {}, 0, 0, "Evil\nDROP TABLE Sales"}});
     const std::string marker = SqlGenerator::stepMarkerLine(1, tasks[0]);
     EXPECT_EQ(marker.find('\n'), std::string::npos);
-    EXPECT_EQ(marker, "-- ----------- Step 1 -- Evil DROP TABLE Sales -- Open Table -----------");
+    EXPECT_EQ(marker, "-- ----------- Step 1 -- Evil DROP TABLE Sales -- TaskType.openTable -----------");
 }
 
 // A stored flow with a long marker look-alike as Open Table input, Comments text and task name

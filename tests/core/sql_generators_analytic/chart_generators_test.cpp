@@ -124,7 +124,7 @@ TEST_F(ChartGenerators, ExportToPngRefusals) {
     EXPECT_EQ(generateFor(tasks, 3, &tasks[2], "none"),
               "-- Upstream Visualization is not fully configured.\nSELECT 1 WHERE 1 = 0;");
     EXPECT_EQ(generateFor(tasks, 3, &tasks[1], "none"),
-              "-- Export to PNG only accepts Visualization or Benford Analysis upstream (got Sort Data).\n"
+              "-- Export to PNG only accepts Visualization or Benford Analysis upstream (got TaskType.sortData).\n"
               "SELECT 1 WHERE 1 = 0;");
     EXPECT_EQ(generateFor(tasks, 3, nullptr, "none"),
               "-- Export to PNG requires a Visualization or Benford Analysis input.\nSELECT 1 WHERE 1 = 0;");

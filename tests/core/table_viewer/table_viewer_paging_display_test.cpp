@@ -44,10 +44,12 @@ TEST(TableViewerDisplayTest, CountsAndCellsReadAsAnAuditorExpects) {
     EXPECT_EQ(TableViewerDisplay::rowCountText(std::string("Preview max 200 rows"), true, 1, 2), "Preview max 200 rows");
 
     constexpr int64_t kDay = 86400LL * 1000000;
-    // Date-times as DuckDB writes them: the time of each, midnight too, so that a column reads
-    // alike; the fraction of a second; the infinite ones by name.
+    // Date-times as DuckDB writes them, but one at midnight as its date alone: the fraction of a
+    // second (at midnight too), the infinite ones by name.
     const std::pair<DbValue, const char*> moments[] = {
-        {DbTimestamp{19787 * kDay}, "2024-03-05 00:00:00"},
+        {DbTimestamp{19787 * kDay}, "2024-03-05"},
+        {DbTimestamp{-kDay}, "1969-12-31"},
+        {DbTimestamp{19787 * kDay + 500}, "2024-03-05 00:00:00.0005"},
         {DbTimestamp{19787 * kDay + 1000000}, "2024-03-05 00:00:01"},
         {DbTimestamp{19787 * kDay + 1500000}, "2024-03-05 00:00:01.5"},
         {DbTimestamp{19787 * kDay + 123456}, "2024-03-05 00:00:00.123456"},

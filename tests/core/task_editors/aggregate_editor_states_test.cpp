@@ -158,9 +158,6 @@ TEST(DuplicateRules, ChangesAreCopiesAndAFuzzyRuleSwitchedBackGetsTheDefaults) {
     EXPECT_EQ(rules[1].fuzzy->minMatchPercent, 75);
     rules = duplicate_rules::withCompareType(duplicate_rules::withCompareType(rules, 1, "no_match"), 1, "fuzzy");
     EXPECT_EQ(rules[1].fuzzy->minMatchPercent, 90);
-    // On a date field a new fuzzy rule compares within days; options it has already stay.
-    EXPECT_EQ(duplicate_rules::withCompareType(original, 1, "fuzzy", true)[1].fuzzy->method, "date_within_days");
-    EXPECT_EQ(duplicate_rules::withCompareType(rules, 1, "fuzzy", true)[1].fuzzy->method, rules[1].fuzzy->method);
     auto order = [](const std::vector<DuplicateFieldRule>& list) {
         Names out;
         for (const auto& r : list) out.push_back(r.field);

@@ -180,6 +180,30 @@ TEST(DuplicatesEditor, RulesFuzzyOptionsAndReferencesReachTheStoredText) {
     EXPECT_NE(std::find(out.begin(), out.end(), "Vendor_Score"), out.end());
 }
 
+// A rule made fuzzy starts with the default options on every field, a date field too: Jaro-Winkler,
+// with the date method offered beside the string methods.
+TEST(DuplicatesEditor, ARuleMadeFuzzyOnADateFieldStartsWithTheDefaultOptions) {
+    EditorFlow flow("Duplicates");
+    fieldsForSource(flow, {AclField("Posted", "Date", 1, 10), AclField("Stamp", "TIMESTAMP", 11, 20)});
+    flow.setup("t2").inputData = "Posted,Stamp|";
+    QDialog* dialog = flow.open("t2");
+    auto* rules = dialog->findChild<DuplicatesRulesList*>();
+    ASSERT_NE(rules, nullptr);
+    ASSERT_EQ(rules->count(), 2);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        rules->compareBox(row)->setCurrentIndex(2);
+        emit rules->compareBox(row)->activated(2);
+        ASSERT_SOON(rules->optionsPanel(row) != nullptr);
+        QComboBox* method = rules->optionsPanel(row)->methodBox();
+        EXPECT_EQ(method->currentText(), "Name / short text (Jaro\u2013Winkler) (most commonly used)");
+        EXPECT_EQ(method->count(), 4);
+        EXPECT_NE(method->findData(QStringLiteral("date_within_days")), -1);
+        ASSERT_TRUE(rules->rules()[static_cast<size_t>(row)].fuzzy.has_value());
+        EXPECT_EQ(*rules->rules()[static_cast<size_t>(row)].fuzzy, DuplicateFuzzyOptions::defaults());
+    }
+}
+
 TEST(DuplicatesEditor, NoMatchOnlyWarnsAndRemovingTheLastRuleWarnsOfNoRules) {
     EditorFlow flow("Duplicates");
     flow.setup("t2").inputData = "Vendor|";

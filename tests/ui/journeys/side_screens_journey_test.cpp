@@ -678,13 +678,15 @@ TEST_P(AclSideScreensJourney, TheStartScreenItsHelpAndTheAclChoosersReadInTheThe
     ASSERT_TRUE(clickShown(settings->findChild<QPushButton*>(QStringLiteral("closeButton"))));
     QTRY_VERIFY(!settings->isVisible());
 
-    // Nothing was edited: Exit asks only whether to exit, with nothing offered to save.
+    // Nothing was edited: Exit asks its one question all the same, Save & Exit among the answers.
     command(ShellCommand::exitApplication);
     QWidget* exitQuestion = waitShown(QStringLiteral("exitApplicationDialog"));
     ASSERT_NE(exitQuestion, nullptr);
-    EXPECT_EQ(exitQuestion->findChild<QPushButton*>(QStringLiteral("saveExitButton")), nullptr);
+    EXPECT_NE(exitQuestion->findChild<QPushButton*>(QStringLiteral("saveExitButton")), nullptr);
+    EXPECT_EQ(exitQuestion->findChild<QLabel*>(QStringLiteral("dialogText"))->text(),
+              QStringLiteral("Do you want to save your changes before exiting?"));
     expectReadable(exitQuestion);
-    EXPECT_FALSE(shot(exitQuestion, QStringLiteral("acl_exit_nothing_to_save")).isEmpty());
+    EXPECT_FALSE(shot(exitQuestion, QStringLiteral("acl_exit_nothing_unsaved")).isEmpty());
     ASSERT_TRUE(clickShown(exitQuestion->findChild<QPushButton*>(QStringLiteral("cancelButton"))));
     QTRY_VERIFY(!exitQuestion->isVisible());
 }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -94,20 +95,19 @@ TEST_F(SchedulerPageTest, ListsTheScheduledRunsOfTheCrontab) {
     // Not run yet; the next run comes from the schedule (the clock stands at 1 March, 09:30).
     const QString eight = QLocale().toString(QTime(8, 0), QLocale::ShortFormat);
     EXPECT_EQ(rowTexts(page, 0), (QStringList{"QXJ - Nightly", "Finance 2026.qxj", "Nightly ETL", "Flow",
-                                              "Daily at " + eight, "Enabled", dash,
+                                              "Daily at Mar 2, 2026 " + eight, "Enabled", dash,
                                               "Mar 2, 2026 " + eight, dash}));
     EXPECT_EQ(cell(page, 1, 7), dash);  // disabled: no next run
     EXPECT_EQ(cell(page, 2, 7), dash);  // at start-up: no time to tell
     EXPECT_EQ(cell(page, 1, 0), QStringLiteral("QXJ - O'Brien month end"));
     EXPECT_EQ(cell(page, 1, 2), QStringLiteral("Load \"Data\""));
     EXPECT_EQ(cell(page, 1, 3), QStringLiteral("Script"));
-    // A repeating schedule names when it comes round, not its first date.
-    EXPECT_TRUE(cell(page, 1, 4).startsWith(QStringLiteral("Monthly on day 2 at "))) << cell(page, 1, 4).toStdString();
+    EXPECT_EQ(cell(page, 1, 4), QStringLiteral("Monthly at Mar 2, 2026 ") + eight);
     EXPECT_EQ(cell(page, 1, 5), QStringLiteral("Disabled"));
     EXPECT_EQ(cell(page, 2, 4), QStringLiteral("On Windows startup"));
     // The start's clock has no seconds, and a repeat is part of the schedule.
     EXPECT_FALSE(eight.contains(QStringLiteral("00:00")));
-    EXPECT_EQ(cell(page, 3, 4), QStringLiteral("Daily at ") + eight + QStringLiteral(", every 30 minutes for 4 hours"));
+    EXPECT_EQ(cell(page, 3, 4), QStringLiteral("Daily at Mar 2, 2026 ") + eight + QStringLiteral(", every 30 minutes for 4 hours"));
     EXPECT_EQ(rowTexts(page, 4), (QStringList{"QXJ - Legacy", "Audit Q1.qxj", "Vendor checks", "Script",
                                               "cron: 0 6 * * 1-5", "Enabled", dash, dash, dash}));
     // Every text cell carries its whole text as a tooltip; the table is wider than 1260 and scrolls.
@@ -118,6 +118,49 @@ TEST_F(SchedulerPageTest, ListsTheScheduledRunsOfTheCrontab) {
     for (const char* name : {"editSchedule:Nightly", "removeSchedule:Nightly", "editSchedule:QXJ - Legacy"})
         EXPECT_TRUE(child<QToolButton>(page, name)->isEnabled()) << name;
     EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_tasks")).isEmpty());
+}
+
+// The Schedule column names the type and the stored start, never a weekday or a day of the month taken
+// from the start where the task runs on other days.
+TEST_F(SchedulerPageTest, TheScheduleCellNamesTheTypeAndTheStoredStart) {
+    struct Case {
+        const char* name;
+        QxjScheduleType type;
+        ScheduleDate start;
+        std::vector<int> daysOfWeek;
+        std::optional<int> dayOfMonth;
+        const char* shown;  // before the clock
+    };
+    const Case cases[] = {
+        {"Daily", QxjScheduleType::daily, {2026, 3, 2}, {}, std::nullopt, "Daily at Mar 2, 2026"},
+        // Monday and Thursday, started on a Sunday.
+        {"Twice a week", QxjScheduleType::weekly, {2026, 3, 8}, {1, 4}, std::nullopt, "Weekly at Mar 8, 2026"},
+        {"Month end", QxjScheduleType::monthly, {2026, 3, 2}, {}, 31, "Monthly at Mar 2, 2026"},
+        {"Once", QxjScheduleType::oneTime, {2026, 3, 27}, {}, std::nullopt, "One time at Mar 27, 2026"},
+    };
+    QxjSchedulerService service(*crontab, &schedulerTestClock);
+    for (const auto& c : cases) {
+        QxjScheduledTaskDefinition d;
+        d.taskName = c.name;
+        d.executable = kSchedulerExecutable;
+        d.projectPath = project;
+        d.itemName = "Nightly ETL";
+        d.scheduleType = c.type;
+        d.startDate = c.start;
+        d.startTime = {8, 0};
+        d.daysOfWeek = c.daysOfWeek;
+        d.dayOfMonth = c.dayOfMonth;
+        service.createOrUpdateTask(d);
+    }
+    auto* page = openPage();
+    ASSERT_EQ(shownBody(page), QStringLiteral("scheduledTasksTable"));
+    const QString eight = QLocale().toString(QTime(8, 0), QLocale::ShortFormat);
+    QMap<QString, QString> shown;
+    for (int row = 0; row < page->table()->model()->rowCount(); ++row) shown[cell(page, row, 0)] = cell(page, row, 4);
+    for (const auto& c : cases)
+        EXPECT_EQ(shown.value(QStringLiteral("QXJ - ") + QLatin1String(c.name)), QLatin1String(c.shown) + QLatin1Char(' ') + eight)
+            << c.name;
+    EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_schedule_texts")).isEmpty());
 }
 
 TEST_F(SchedulerPageTest, AFailedListingTakesTheTableAndRefreshTriesAgain) {

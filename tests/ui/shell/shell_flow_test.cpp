@@ -402,6 +402,32 @@ TEST_F(ClosingTest, SaveAndExitStaysOpenWithTheErrorWhenTheSaveFails) {
     EXPECT_EQ(countIn(path, "SELECT count(*) FROM qxj_meta.sql_scripts"), "1");
 }
 
+// With nothing unsaved Exit asks its one question all the same; Save & Exit then saves nothing and
+// exits.
+TEST_F(ClosingTest, ExitAsksTheSameQuestionWithNothingUnsavedAndSaveAndExitExits) {
+    openProject();
+    const auto path = *window->pageState().projectDbPath();
+    ASSERT_TRUE(window->pageState().isSaved());
+    QSignalSpy exiting(controller.get(), &ShellController::applicationExiting);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == window.get(), 5000);
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    auto* exitDialog = waitForChild<ChoiceDialog>(window.get(), "exitApplicationDialog");
+    ASSERT_NE(exitDialog, nullptr);
+    EXPECT_EQ(exitDialog->windowTitle(), QStringLiteral("Exit Application"));
+    EXPECT_EQ(exitDialog->findChild<QLabel*>("dialogText")->text(), QStringLiteral("Do you want to save your changes before exiting?"));
+    QStringList buttons;
+    for (const char* name : {"cancelButton", "exitButton", "saveExitButton"})
+        if (auto* button = exitDialog->findChild<QPushButton*>(name))
+            buttons << button->text().replace(QStringLiteral("&&"), QStringLiteral("&"));  // "&&" shows as "&"
+    EXPECT_EQ(buttons, (QStringList{"Cancel", "Exit", "Save & Exit"}));
+    saveScreenshot(exitDialog, "shell", "exit_dialog_nothing_unsaved");
+    click(exitDialog->findChild<QPushButton*>("saveExitButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(exiting.count(), 1, 10000);
+    QTRY_VERIFY(!window->isVisible());
+    EXPECT_EQ(countIn(path, "SELECT count(*) FROM qxj_meta.flows"), "0");
+    EXPECT_EQ(countIn(path, "SELECT count(*) FROM qxj_meta.sql_scripts"), "0");
+}
+
 TEST_F(ClosingTest, ACleanupErrorIsShownAndTheCloseGoesOn) {
     openProject();
     auto* dialog = new ClosingCleanupDialog(60000, window.get());

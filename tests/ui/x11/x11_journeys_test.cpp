@@ -36,6 +36,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyleHints>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -1856,8 +1857,9 @@ TEST_F(X11Journey, CtrlSSavesTheFlowOnTheCanvasAndTheScriptInItsEditor) {
 }
 
 // With nine tables, four flows and two scripts the sidebar scrolls down to its Command Log, at the
-// window's full size and at its smallest, and a click on it opens the log: it looks like a button.
-TEST_F(X11Journey, TheCommandLogTileShowsInAFullSidebarAndAClickOpensTheLog) {
+// window's full size and at its smallest. A single click on it does nothing, as on every tile; a
+// double click opens the log.
+TEST_F(X11Journey, TheCommandLogTileShowsInAFullSidebarAndADoubleClickOpensTheLog) {
     app.reset();
     db.closeProject();
     db.openProject(path);
@@ -1877,6 +1879,12 @@ TEST_F(X11Journey, TheCommandLogTileShowsInAFullSidebarAndAClickOpensTheLog) {
         EXPECT_TRUE(window.contains(at)) << at.x() << "," << at.y();
         shot(QStringLiteral("command_log_01_sidebar_%1").arg(size.width()));
         ASSERT_TRUE(clickAt(logs->viewport(), at));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app->window().pageState().viewMode(), UiViewMode::Blank);
+        // Past the double-click interval, so the double click below is not paired with this click.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        EXPECT_EQ(app->window().pageState().viewMode(), UiViewMode::Blank);
+        ASSERT_TRUE(doubleClickAt(logs->viewport(), at));
         QTRY_COMPARE(app->window().pageState().viewMode(), UiViewMode::ViewLog);
         shot(QStringLiteral("command_log_02_open_%1").arg(size.width()));
     }
@@ -1915,7 +1923,7 @@ TEST_F(X11Journey, TheCommandLogShowsMultiLineCommandsByWholeLines) {
         SCOPED_TRACE(size.width());
         ASSERT_NO_FATAL_FAILURE(showLogTileAt(size));
         auto* logs = list(SidebarItemKind::log);
-        ASSERT_TRUE(clickAt(logs->viewport(), tileOnScreen(SidebarItemKind::log, "Command Log")));
+        ASSERT_TRUE(doubleClickAt(logs->viewport(), tileOnScreen(SidebarItemKind::log, "Command Log")));
         CommandLogPanel* panel = nullptr;
         QTRY_VERIFY((panel = waitFor<CommandLogPanel>(QString())) != nullptr &&
                     panel->model()->rowCount() == static_cast<int>(std::size(cases)));
@@ -2190,9 +2198,10 @@ TEST_F(X11Journey, TheSchedulerPageStaysInTheWindowAndScrollsSidewaysToItsResult
     }
 }
 
-// Ctrl+Q offers Save & Exit only when something is unsaved: not on a flow just opened, but once a
-// task is added to it. Escape leaves the question and the window stays.
-TEST_F(X11Journey, ExitOffersASaveOnlyWhenSomethingIsUnsaved) {
+// Ctrl+Q asks the same question, Save & Exit among its answers, whether or not something is unsaved:
+// on a flow just opened and once a task is added to it. Escape leaves the question and the window
+// stays.
+TEST_F(X11Journey, ExitAsksTheSameQuestionWhetherOrNotSomethingIsUnsaved) {
     app.reset();
     db.closeProject();
     db.openProject(path);
@@ -2216,7 +2225,10 @@ TEST_F(X11Journey, ExitOffersASaveOnlyWhenSomethingIsUnsaved) {
         ASSERT_NE(exit, nullptr);
         QWidget* question = exit->window();
         auto* save = question->findChild<QPushButton*>(QStringLiteral("saveExitButton"));
-        EXPECT_EQ(save != nullptr, c.edit);
+        ASSERT_NE(save, nullptr);
+        EXPECT_TRUE(save->isVisible());
+        EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("dialogText"))->text(),
+                  QStringLiteral("Do you want to save your changes before exiting?"));
         shot(QStringLiteral("exit_question_") + QLatin1String(c.name));
         input.key("Escape");
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
