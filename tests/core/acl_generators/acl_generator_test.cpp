@@ -54,8 +54,10 @@ const std::string kBanner = std::string("^BATCH    Tolvenwick\n") +
 TEST(AclGeneratorFrame, WholeScriptOfATwoTaskFlow) {
     const auto tasks = makeFlow({{"t1", TaskType::openTable, "Sales", {"t2"}, 0, 0, "Task001"},
                                  {"t2", TaskType::extractData, "Amount,Vendor", {}, 0, 100, "Task002"}});
-    // The project's file is Audit.ACL; the banner names the project with ".acl" all the same.
-    EXPECT_EQ(script(tasks), kBanner +
+    // The project's file is Audit.ACL: the banner names it so.
+    std::string banner = kBanner;
+    banner.replace(banner.find("Audit.acl"), 9, "Audit.ACL");
+    EXPECT_EQ(script(tasks), banner +
                                  "COMMENT ----------- Step 1 -- Task001 -- TaskType.openTable -----------\n"
                                  "CLOSE SECONDARY\n"
                                  "OPEN Sales\n" +
@@ -182,6 +184,21 @@ TEST(AclGeneratorFrame, HeaderBannerAndCustomHeader) {
     const std::string noFlow = acl::generateScriptHeader("Audit", std::nullopt, "", std::time_t{0});
     EXPECT_EQ(noFlow.find("Visual Flow"), std::string::npos);
     EXPECT_NE(noFlow.find("COMMENT * ACL Project : Audit.acl\nCOMMENT *\n"), std::string::npos);
+    // A name with its file's extension is written as the file is named.
+    for (const char* file : {"Audit.ACL", "Audit.acl", "Audit.Acl"}) {
+        EXPECT_NE(acl::generateScriptHeader(file, std::nullopt, "", std::time_t{0})
+                      .find(std::string("COMMENT * ACL Project : ") + file + "\nCOMMENT *\n"),
+                  std::string::npos)
+            << file;
+    }
+    // The header's name is the path's file when that is the project with an ACL extension of any
+    // case; any other path leaves the name alone.
+    const std::pair<const char*, const char*> named[] = {
+        {"/audits/Audit.ACL", "Audit.ACL"}, {"/audits/Audit.acl", "Audit.acl"}, {"C:\\Audits\\Audit.Acl", "Audit.Acl"},
+        {"/audits/Other.ACL", "Audit"},     {"/audits/Audit.ACL.bak", "Audit"}, {"", "Audit"},
+        {"/audits/AuditX.ACL", "Audit"},
+    };
+    for (const auto& [path, name] : named) EXPECT_EQ(acl::aclHeaderProjectName("Audit", path), name) << path;
     // An empty custom header gives the banner.
     EXPECT_EQ(acl::generateScriptHeader("Audit", "", "Vendors", std::time_t{0}), kBanner);
     EXPECT_EQ(acl::generateScriptHeader("Audit", "Audit 2026\n  prepared by M. Ortiz", "Vendors", std::time_t{0}),

@@ -170,8 +170,8 @@ TEST_F(AclRunWindow, RunWritesTheBatchBacksUpRunsTheProgramAndFollowsTheStatusLo
     const std::string text = readFile(projectPath);
     EXPECT_TRUE(text.starts_with("@ACL1800\n^LAYOUT  Sales  20  D\nAmount  ASCII  1  20  \n^BATCH    Tolvenwick\n"));
     EXPECT_NE(text.find("EXTRACT FIELDS Amount TO Task002 OPEN"), std::string::npos);
-    // Every block names the project by its name and ".acl", whatever the case of its file's extension.
-    EXPECT_NE(text.find("COMMENT * ACL Project : Audit.acl\n"), std::string::npos) << text;
+    // Every block names the project's file as it is written on disk.
+    EXPECT_NE(text.find("COMMENT * ACL Project : Audit.ACL\n"), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with("\n^BATCH  Mine\nOPEN Sales\n"));
     ASSERT_EQ(backups().size(), 1u);
     EXPECT_NE(readFile(backups()[0]).find("^BATCH    Tolvenwick"), std::string::npos);
@@ -502,7 +502,7 @@ TEST_F(AclRunWindow, ExcelImportRunsItsOwnBatch) {
     const std::string text = readFile(projectPath);
     EXPECT_NE(text.find("^BATCH    Tolvenwick"), std::string::npos);
     EXPECT_NE(text.find("IMPORT EXCEL"), std::string::npos);
-    EXPECT_NE(text.find("COMMENT * ACL Project : Audit.acl\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("COMMENT * ACL Project : Audit.ACL\n"), std::string::npos) << text;
     EXPECT_NE(text.find("QUIT\n^BATCH  Mine"), std::string::npos);
     EXPECT_EQ(backups().size(), 1u);
     EXPECT_EQ(reloads, 1);
@@ -522,7 +522,7 @@ TEST_F(AclRunWindow, PrintReportImportRunsItsImportPrintCommand) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("QUIT\n^BATCH  Mine"), std::string::npos);
-    EXPECT_NE(text.find("COMMENT * ACL Project : Audit.acl\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("COMMENT * ACL Project : Audit.ACL\n"), std::string::npos) << text;
     EXPECT_EQ(backups().size(), 1u);
     EXPECT_EQ(reloads, 1);
 }
