@@ -7,6 +7,7 @@
 #include "core/acl_generators/script_header_generator.h"
 #include "core/sql_executor/execution_order.h"
 #include "core/sql_generators/sql_comment.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow::acl {
 
@@ -105,7 +106,8 @@ std::string AclGenerator::generateAclCode(const TaskModelList& tasks, const std:
     std::optional<PrintReportCodeMap> reportCode = printReportCode;
     if (reportCode && reportCode->empty()) reportCode.reset();
 
-    std::string script = generateScriptHeader(projectName, customHeader, flowName, generatedAt);
+    const std::string headerName = aclHeaderProjectName(projectName, projectPath);
+    std::string script = generateScriptHeader(headerName, customHeader, flowName, generatedAt);
     const std::vector<const AnalyticsTaskModel*> order = _sortTasksTopologically(flow);
     const UpstreamMap upstream = _createDependencyMap(flow);
     int step = 1;

@@ -14,4 +14,9 @@ std::string generateScriptHeader(const std::string& projectName,
                                  const std::optional<std::string>& flowName = std::nullopt,
                                  std::optional<std::time_t> generatedAt = std::nullopt);
 
+// The name a header gives the project: its file's name as written on disk (Audit.ACL, not
+// Audit.acl) when the path's file is the project name with an ACL extension of any case, else the
+// project name unchanged.
+std::string aclHeaderProjectName(const std::string& projectName, const std::string& projectPath);
+
 }  // namespace fernhollow::acl

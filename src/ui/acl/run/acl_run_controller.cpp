@@ -335,7 +335,8 @@ void AclRunController::runAclImportScript(const AclImportKind& kind, const std::
         return;
     }
     try {
-        const std::string block = acl::generateScriptHeader(*state.aclProjectName()) + commandLines() + "\nQUIT";
+        const std::string block = acl::generateScriptHeader(acl::aclHeaderProjectName(*state.aclProjectName(), projectPath)) +
+                                  commandLines() + "\nQUIT";
         if (!std::filesystem::exists(projectPath)) {
             message(Kind::error, QStringLiteral("ACL project file not found"));
             return;
