@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/alteryx_import/alteryx_config_reader.h"
+#include "core/alteryx_import/alteryx_converted_fields.h"
 #include "core/alteryx_import/alteryx_credential_scrub.h"
 #include "core/alteryx_import/alteryx_field_sanitize.h"
 #include "core/alteryx_import/alteryx_pattern_collapser.h"
@@ -16,6 +17,7 @@
 #include "core/alteryx_import/alteryx_tool_mapping.h"
 #include "core/alteryx_import/alteryx_workflow_error.h"
 #include "core/alteryx_import/alteryx_yxmd_parser.h"
+#include "core/models/unset_task_settings.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
@@ -127,6 +129,55 @@ AlteryxFieldKinds AlteryxFieldKindsFlow::outputOf(const std::string& toolId, std
     return kinds;
 }
 
+// Fields that tools without a counterpart add to their rows, named as the tools name them when
+// the workflow keeps no field declarations of its last run.
+struct MadeFieldsRule {
+    const char* shortPlugin;  // lower-cased
+    std::vector<std::string> (*made)(const std::optional<std::string>& configXml);
+};
+
+std::vector<std::string> runningTotalFields(const std::optional<std::string>& configXml) {
+    static const ConfigRegex groups(R"(<GroupByFields\b[^>]*>[\s\S]*?</GroupByFields>)", true);
+    static const ConfigRegex field(R"re(<Field\s+field="([^"]+)")re", true);
+    const std::string config = groups.replaceAll(configXml.value_or(std::string()), "");
+    std::vector<std::string> made;
+    for (std::size_t offset = 0; const auto match = field.search(config, offset);) {
+        offset = match->end;
+        made.push_back("RunTot_" + *match->group(1));
+    }
+    return made;
+}
+
+const MadeFieldsRule kMadeFieldsRules[] = {
+    {"recordid",
+     [](const std::optional<std::string>& configXml) {
+         return std::vector<std::string>{
+             config_text::trim(AlteryxConfigReader::tagText(configXml, "FieldName").value_or("RecordID"))};
+     }},
+    {"transpose", [](const std::optional<std::string>&) { return std::vector<std::string>{"Name", "Value"}; }},
+    {"runningtotal", runningTotalFields},
+    {"jsonparse",
+     [](const std::optional<std::string>&) {
+         return std::vector<std::string>{"JSON_Name", "JSON_ValueString", "JSON_ValueInt", "JSON_ValueFloat",
+                                         "JSON_ValueBool"};
+     }},
+};
+
+// The fields the tool adds as far as the workflow tells: its field declarations, its field-name
+// setting, and what tools of its kind add.
+std::vector<std::string> fieldsNamedByTool(const AlteryxToolNode& tool) {
+    std::vector<std::string> names;
+    for (const auto& [name, type] : AlteryxConfigReader::metaInfoFields(tool.configXml)) names.push_back(name);
+    if (auto named = AlteryxConfigReader::tagText(tool.configXml, "FieldName")) names.push_back(*named);
+    const std::string kind = config_text::toLower(tool.shortPlugin());
+    for (const MadeFieldsRule& rule : kMadeFieldsRules) {
+        if (kind == rule.shortPlugin) {
+            for (auto& name : rule.made(tool.configXml)) names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
 // The state of one conversion: tasks, the tool-task map, rows and counters.
 class Conversion {
 public:
@@ -157,8 +208,8 @@ public:
         Json connections = buildConnections();
         // Join and Find Replace read the finished connectors and tasks.
         for (const auto& [index, tool] : joinTasks_) {
-            tasks_[index]["inputData"] =
-                alteryx_mappings::buildJoinInputData(*tool, connections_, toolTask_, tasks_, connections, tools_);
+            tasks_[index]["inputData"] = alteryx_mappings::buildJoinInputData(
+                *tool, connections_, toolTask_, AlteryxConvertedFields::of(tasks_, connections), tools_);
         }
         for (const auto& [index, tool] : unionTasks_) {
             if (auto ordered = alteryx_mappings::buildUnionInputData(*tool, connections_, toolTask_)) {
@@ -172,6 +223,7 @@ public:
             tasks_[index]["inputData"] =
                 alteryx_mappings::buildFindReplaceInputData(*tool, connections_, toolTask_);
         }
+        stopAtStubsOnTheDataPath(connections);
         alteryx_mappings::orderFirstInputBeforeSecond(tasks_, connections, "Join Table", alteryx_mappings::joinInputs);
         alteryx_mappings::orderFirstInputBeforeSecond(tasks_, connections, "Find and Replace",
                                                       alteryx_mappings::findReplaceInputs);
@@ -184,6 +236,61 @@ public:
     }
 
 private:
+    // A tool without a counterpart that stands between tasks hands its input on unchanged: the
+    // tasks after it would run green on rows the tool never gave them. Its stub stops the run
+    // until the user has seen it, and every task after it says from what it computes.
+    void stopAtStubsOnTheDataPath(const Json& connections) {
+        std::set<std::string> fed;
+        std::set<std::string> feeding;
+        for (const auto& connection : connections) {
+            fed.insert(connection.value("targetTaskId", std::string()));
+            feeding.insert(connection.value("sourceTaskId", std::string()));
+        }
+        std::map<std::string, const AlteryxToolNode*> between;
+        for (const auto& [taskId, tool] : stubs_) {
+            if (fed.count(taskId) && feeding.count(taskId)) between.emplace(taskId, tool);
+        }
+        if (between.empty()) return;
+        for (Json& task : tasks_) {
+            const std::string id = task.value("id", std::string());
+            const auto stub = between.find(id);
+            if (stub == between.end()) continue;
+            const std::string label = AlteryxTaskBuilder::toolLabel(*stub->second);
+            const std::string message = label + " is not converted: the tasks after it would compute from the rows it " +
+                                        "is given, not from what it would have made of them. Rebuild it before the " +
+                                        "next task, or change this comment to run on without it.";
+            task["unsetSettings"] = UnsetTaskSettings{message, task.value("inputData", std::string())}.toJson();
+            for (AlteryxImportMappingRow& row : rows_) {
+                if (row.taskId == id) row.note += " The run stops here until this comment is changed.";
+            }
+        }
+        for (AlteryxImportMappingRow& row : rows_) {
+            if (!row.taskId || stubs_.count(*row.taskId)) continue;
+            std::vector<std::string> through;
+            std::set<std::string> seen{*row.taskId};
+            std::vector<std::string> pending{*row.taskId};
+            while (!pending.empty()) {
+                const std::string current = pending.back();
+                pending.pop_back();
+                for (const auto& connection : connections) {
+                    const std::string source = connection.value("sourceTaskId", std::string());
+                    if (connection.value("targetTaskId", std::string()) != current || !seen.insert(source).second) continue;
+                    pending.push_back(source);
+                    if (const auto stub = between.find(source); stub != between.end()) {
+                        through.push_back(AlteryxTaskBuilder::toolLabel(*stub->second));
+                    }
+                }
+            }
+            if (through.empty()) continue;
+            std::sort(through.begin(), through.end());
+            const std::string tools = config_text::join(through, ", ");
+            row.outcome = AlteryxImportOutcome::needsAttention;
+            appendReviewSentence(row.note, "Its input comes through " + tools + ", not converted: the task computes " +
+                                               "from what reaches " + (through.size() == 1 ? "that tool" : "those tools") +
+                                               ", not from what " + tools + " would have filled.");
+        }
+    }
+
     void noteTakenUnionOrder(const std::string& taskId) {
         const std::string unordered = alteryx_mappings::kUnionReview;
         for (AlteryxImportMappingRow& row : rows_) {
@@ -311,9 +418,13 @@ private:
             std::vector<std::string> dropped;
             tasks_.push_back(commentForUnmapped(tool, taskId, dropped));
             const std::string credentials = AlteryxCredentialScrub::note(dropped);
+            std::string note = "No QXJ equivalent — Comment stub kept to preserve connections.";
+            if (const auto made = fieldsMadeBy(tool); !made.empty()) {
+                note += " It makes " + config_text::join(made, ", ") + ", which no converted task makes.";
+            }
             addRow(tool, taskId + " · Comments", taskId, AlteryxImportOutcome::cannotMap,
-                   "No QXJ equivalent — Comment stub kept to preserve connections." +
-                       (credentials.empty() ? std::string() : " " + credentials));
+                   note + (credentials.empty() ? std::string() : " " + credentials));
+            stubs_.emplace(taskId, &tool);
             ++commentCount_;
             return;
         }
@@ -338,15 +449,8 @@ private:
                     AlteryxToolDispatch::isInputData(*upstream) || AlteryxToolDispatch::interfaceToolLoss(*upstream)) {
                     continue;
                 }
-                const AlteryxFieldKinds before = fieldKinds_->inputOf(upstream->toolId);
-                std::vector<std::string> names;
-                for (const auto& [name, type] : AlteryxConfigReader::metaInfoFields(upstream->configXml)) {
-                    names.push_back(name);
-                }
-                if (auto named = AlteryxConfigReader::tagText(upstream->configXml, "FieldName")) names.push_back(*named);
-                for (const auto& name : names) {
-                    const std::string key = fieldKindKey(name);
-                    if (!before.count(key)) made.try_emplace(key, config_text::trim(name), upstream->toolId);
+                for (const auto& name : fieldsMadeBy(*upstream)) {
+                    made.try_emplace(fieldKindKey(name), config_text::trim(name), upstream->toolId);
                 }
             }
         }
@@ -362,6 +466,19 @@ private:
             found.push_back(it->second.first + " (made by ToolID " + it->second.second + ")");
         }
         return config_text::join(found, ", ");
+    }
+
+    // The fields a tool without a counterpart adds to what it is given: those its rows carry that
+    // its input does not.
+    std::vector<std::string> fieldsMadeBy(const AlteryxToolNode& tool) const {
+        const AlteryxFieldKinds before = fieldKinds_->inputOf(tool.toolId);
+        std::vector<std::string> made;
+        std::set<std::string> keys;
+        for (const auto& name : fieldsNamedByTool(tool)) {
+            const std::string key = fieldKindKey(name);
+            if (!before.count(key) && keys.insert(key).second) made.push_back(config_text::trim(name));
+        }
+        return made;
     }
 
     void placeInputData(const AlteryxToolNode& tool, const std::string& taskId) {
@@ -590,6 +707,7 @@ private:
     std::vector<std::pair<std::size_t, const AlteryxToolNode*>> findReplaceTasks_;
     std::vector<std::pair<std::size_t, const AlteryxToolNode*>> unionTasks_;
     std::vector<SplitOutput> splitOutputs_;
+    std::map<std::string, const AlteryxToolNode*> stubs_;  // Comments stub task id -> its tool
     std::vector<AlteryxConnection> connections_;
     std::vector<AlteryxImportMappingRow> rows_;
     int taskCount_ = 0;

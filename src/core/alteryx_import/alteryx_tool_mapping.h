@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -200,8 +201,7 @@ std::vector<std::string> joinRenamedFields(const std::optional<std::string>& con
 std::vector<std::string> joinInfoFields(const std::optional<std::string>& configXml, const std::string& side);
 std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& alteryxConnections,
                                const std::unordered_map<std::string, std::string>& toolTask,
-                               const std::vector<nlohmann::ordered_json>& tasks,
-                               const nlohmann::ordered_json& flowConnections,
+                               const std::map<std::string, std::vector<std::string>>& taskFields,
                                const std::vector<AlteryxToolNode>& tools);
 // The ids of the tasks that feed a two-input task's first and second input, read from its
 // configuration text; empty when unknown.

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "core/duckdb/console_print.h"
+#include "core/duckdb/duckdb_exception.h"
 #include "core/duckdb/sql_gateway.h"
 #include "core/duckdb/result_hasher.h"
 #include "core/duckdb/table_metadata_registry.h"

@@ -84,6 +84,26 @@ protected:
         return result;
     }
 
+    // The converted flow scoped, checked, its Text Input tables created, then stored and read back
+    // as a saved flow is, ready to run.
+    void loadAsStored(const AlteryxToQxjResult& result) {
+        Json flow = result.flow;
+        applyFlowScopedTextInputTableNames(flow, "Run");
+        const auto checked = WorkflowImportValidator::validateAndSanitize(flow, ImportSource::assistant);
+        ASSERT_TRUE(checked.isValid());
+        for (const auto& statement : textInputCreateStatements(checked.document)) {
+            project.manager().execute(statement.sql);
+        }
+        const LoadedFlow imported = FlowDocumentLoader::loadDocument(checked.document);
+        LoadedFlow loaded = FlowDocumentLoader::loadDocument(FlowDocument::decode(
+            FlowDocument::serialize(FlowDocument::build(imported.tasks, imported.connectors, 4, std::nullopt))));
+        snapshot_ = FlowRunSnapshot{};
+        snapshot_.tasks = loaded.tasks;
+        snapshot_.connections = loaded.connectors;
+        snapshot_.projectDatabasePath = project.path();
+        snapshot_.flowId = "F1";
+    }
+
     // The imported flow run once more, over its tables as they are now.
     void runAgain() {
         lastReport_ = runOnce();
@@ -525,22 +545,7 @@ TEST_F(AlteryxConvertedFlowRunTest, ToolsWithoutGroupsStopTheRunUntilTheirSettin
                 runTool("2", c.plugin, c.configuration) + sortBy("3", "Region"),
             runLink("1", "2") + runLink("2", "3"));
         AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x");
-        Json flow = result.flow;
-        applyFlowScopedTextInputTableNames(flow, "Run");
-        const auto checked = WorkflowImportValidator::validateAndSanitize(flow, ImportSource::assistant);
-        ASSERT_TRUE(checked.isValid());
-        for (const auto& statement : textInputCreateStatements(checked.document)) {
-            project.manager().execute(statement.sql);
-        }
-        // Stored and read back as a saved flow is.
-        const LoadedFlow imported = FlowDocumentLoader::loadDocument(checked.document);
-        LoadedFlow loaded = FlowDocumentLoader::loadDocument(
-            FlowDocument::decode(FlowDocument::serialize(FlowDocument::build(imported.tasks, imported.connectors, 4, std::nullopt))));
-        snapshot_ = FlowRunSnapshot{};
-        snapshot_.tasks = loaded.tasks;
-        snapshot_.connections = loaded.connectors;
-        snapshot_.projectDatabasePath = project.path();
-        snapshot_.flowId = "F1";
+        loadAsStored(result);
         const FlowRunReport stopped = runOnce();
         EXPECT_EQ(stopped.outcome, RunOutcome::error) << c.plugin;
         EXPECT_EQ(stopped.result.failedTaskName, std::optional<std::string>("Task002")) << c.plugin;
@@ -720,6 +725,34 @@ TEST_F(AlteryxConvertedFlowRunTest, AJoinTakesItsFieldsFromItsOwnInputs) {
     EXPECT_EQ(rowsOf("Task034"), (TableLines{"1|Jan|a|b", "2|Feb|c|d"}));
 }
 
+// A Join's sides take the fields of the task on each anchor as the converted flow computes them,
+// where the workflow keeps no field declarations: a Summarize on the left gives its groups and
+// totals, not the fields of the Text Input before it.
+TEST_F(AlteryxConvertedFlowRunTest, AJoinSideTakesTheFieldsOfTheToolOnItsAnchor) {
+    const std::string xml = runWorkflow(
+        textInput("10", {"Team", "Week", "Games"},
+                  "<r><c>Owls</c><c>1</c><c>2</c></r><r><c>Owls</c><c>2</c><c>1</c></r><r><c>Hawks</c><c>1</c><c>3</c></r>") +
+            runTool("29", "AlteryxSpatialPluginsGui.Summarize.Summarize",
+                    R"(<SummarizeFields><SummarizeField field="Team" action="GroupBy"/>)"
+                    R"(<SummarizeField field="Games" action="Sum"/></SummarizeFields>)") +
+            textInput("30", {"Team", "City"}, "<r><c>Owls</c><c>Rome</c></r><r><c>Hawks</c><c>Oslo</c></r>") +
+            runTool("33", "AlteryxBasePluginsGui.Join.Join",
+                    R"(<JoinInfo connection="Left"><Field field="Team"/></JoinInfo><JoinInfo connection="Right">)"
+                    R"(<Field field="Team"/></JoinInfo>)") +
+            sortBy("34", "Team"),
+        runLink("10", "29") + runLink("29", "33", "Output", "Left") + runLink("30", "33", "Output", "Right") +
+            runLink("33", "34", "Join"));
+    const auto result = importAndRun(xml);
+    for (const auto& task : result.flow["tasks"]) {
+        if (task["id"] == "Task033") {
+            EXPECT_EQ(task["inputData"], "Team|Team|INNER|Task029|Task030|Team,Games,COUNT|Team,City");
+        }
+    }
+    // Per team the games summed (Owls 2 + 1, Hawks 3), joined to the team's city; the converted
+    // Summarize adds its count of rows, as its review says.
+    EXPECT_EQ(rowsOf("Task034"), (TableLines{"Hawks|3|1|Hawks|Oslo", "Owls|3|2|Owls|Rome"}));
+}
+
 std::string multiRow(const std::string& id, const std::string& field, const std::string& expression,
                      const std::string& groups, const std::string& type = "Double",
                      const std::string& otherRows = "Empty") {
@@ -729,6 +762,112 @@ std::string multiRow(const std::string& id, const std::string& field, const std:
                    R"(<UpdateField value="False"/><CreateField_Name>)" + field + "</CreateField_Name><CreateField_Type>" +
                        type + "</CreateField_Type><OtherRows>" + otherRows + "</OtherRows><NumRows value=\"1\"/><Expression>" +
                        expression + "</Expression>" + groupXml + "</GroupByFields>");
+}
+
+// Fields made by tools without a counterpart are named with the tool that makes them, in its own
+// row and in the row of each task that reads one; a field the input already has is not.
+TEST(AlteryxConvertedFlowTest, FieldsMadeByToolsWithoutACounterpartAreNamed) {
+    struct Case {
+        const char* plugin;
+        const char* configuration;
+        const char* read;  // the field a Summarize after the tool sums
+        const char* makes;
+    };
+    const Case cases[] = {
+        {"AlteryxBasePluginsGui.Transpose.Transpose", R"(<KeyFields><Field field="Region"/></KeyFields>)", "Value",
+         "It makes Name, Value, which no converted task makes."},
+        {"AlteryxBasePluginsGui.RunningTotal.RunningTotal",
+         R"(<GroupByFields><Field field="Region"/></GroupByFields><RunningTotalFields><Field field="Required"/>)"
+         "</RunningTotalFields>",
+         "RunTot_Required", "It makes RunTot_Required, which no converted task makes."},
+        {"AlteryxBasePluginsGui.JSONParse.JSONParse", "<JSON_Field>Doc</JSON_Field>", "JSON_Name",
+         "It makes JSON_Name, JSON_ValueString, JSON_ValueInt, JSON_ValueFloat, JSON_ValueBool, which no converted "
+         "task makes."},
+        {"AlteryxBasePluginsGui.RecordID.RecordID", "<FieldName>Row</FieldName>", "Row",
+         "It makes Row, which no converted task makes."},
+    };
+    for (const Case& c : cases) {
+        const std::string sums = std::string(R"(<SummarizeFields><SummarizeField field="Region" action="GroupBy"/>)") +
+                                 R"(<SummarizeField field=")" + c.read + R"(" action="Sum"/></SummarizeFields>)";
+        const auto result = AlteryxToQxjWorkflowConverter::convertXml(
+            runWorkflow(textInput("1", {"Region", "Required", "Doc"}, "<r><c>N</c><c>3</c><c>{}</c></r>") +
+                            runTool("2", c.plugin, c.configuration) +
+                            runTool("3", "AlteryxSpatialPluginsGui.Summarize.Summarize", sums) + sortBy("4", "Region"),
+                        runLink("1", "2") + runLink("2", "3") + runLink("3", "4")),
+            "x");
+        const AlteryxImportMappingRow* maker = rowOfTool(result, "2");
+        ASSERT_NE(maker, nullptr) << c.plugin;
+        EXPECT_THAT(maker->note, HasSubstr(c.makes)) << c.plugin;
+        const AlteryxImportMappingRow* reader = rowOfTool(result, "3");
+        ASSERT_NE(reader, nullptr) << c.plugin;
+        EXPECT_EQ(reader->outcome, AlteryxImportOutcome::needsAttention) << c.plugin;
+        EXPECT_THAT(reader->note, HasSubstr(std::string("Reads ") + c.read + " (made by ToolID 2), which no converted task makes"))
+            << c.plugin;
+        // Region came in with the rows: the Sort reads no field that the tool makes.
+        const AlteryxImportMappingRow* sorted = rowOfTool(result, "4");
+        ASSERT_NE(sorted, nullptr) << c.plugin;
+        EXPECT_THAT(sorted->note, Not(HasSubstr("Reads "))) << c.plugin;
+    }
+}
+
+// Three fill-downs that are not converted stand between the Text Input and a running total per
+// region: the run stops at the first of them, and the tasks after them say that they compute from
+// what the fill-downs were given. Once the user has changed the comments, the run goes on. A tool
+// without a counterpart at the end of the flow feeds nothing and stops nothing.
+TEST_F(AlteryxConvertedFlowRunTest, TasksAfterAToolThatIsNotConvertedStopTheRun) {
+    const auto fillDown = [](const std::string& id, const std::string& field) {
+        return runTool(id, "AlteryxBasePluginsGui.MultiFieldFormula.MultiFieldFormula",
+                       R"(<Fields><Field name=")" + field +
+                           R"("/></Fields><Expression>IF IsNull([_CurrentField_]) THEN [Row-1:_CurrentField_] ELSE )"
+                           "[_CurrentField_] ENDIF</Expression>");
+    };
+    const std::string xml = runWorkflow(
+        textInput("1", {"Region", "Amount"},
+                  "<r><c>N</c><c>1</c></r><r><c/><c>2</c></r><r><c>S</c><c>5</c></r><r><c/><c>6</c></r>") +
+            fillDown("2", "Region") + fillDown("3", "Region") + fillDown("4", "Region") +
+            multiRow("5", "Total", "[Row-1:Total]+[Amount]", "Region") + sortBy("6", "Amount") +
+            runTool("7", "AlteryxBasePluginsGui.Render.Render", "<OutputFile>r.pdf</OutputFile>"),
+        runLink("1", "2") + runLink("2", "3") + runLink("3", "4") + runLink("4", "5") + runLink("5", "6") +
+            runLink("6", "7"));
+    AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x");
+    loadAsStored(result);
+    const FlowRunReport stopped = runOnce();
+    EXPECT_EQ(stopped.outcome, RunOutcome::error);
+    EXPECT_EQ(stopped.result.failedTaskName, std::optional<std::string>("Task002"));
+    ASSERT_TRUE(stopped.result.firstError);
+    EXPECT_THAT(*stopped.result.firstError,
+                HasSubstr("Task Task002: Tool 2 MultiFieldFormula is not converted: the tasks after it would compute "
+                          "from the rows it is given, not from what it would have made of them."));
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM duckdb_tables() WHERE table_name = '" +
+                             flowTaskTableName("Task005", "F1") + "'"),
+              "0");
+
+    const std::pair<const char*, std::string> computesFrom[] = {
+        {"5", "Its input comes through Tool 2 MultiFieldFormula, Tool 3 MultiFieldFormula, Tool 4 MultiFieldFormula, "
+              "not converted: the task computes from what reaches those tools, not from what Tool 2 MultiFieldFormula, "
+              "Tool 3 MultiFieldFormula, Tool 4 MultiFieldFormula would have filled."},
+        {"6", "not from what Tool 2 MultiFieldFormula, Tool 3 MultiFieldFormula, Tool 4 MultiFieldFormula would have "
+              "filled."},
+    };
+    for (const auto& [id, part] : computesFrom) {
+        const AlteryxImportMappingRow* row = rowOfTool(result, id);
+        ASSERT_NE(row, nullptr) << id;
+        EXPECT_NE(row->outcome, AlteryxImportOutcome::mappedDirect) << id;
+        EXPECT_THAT(row->note, HasSubstr(part)) << id;
+    }
+    for (const char* id : {"2", "3", "4"}) {
+        EXPECT_THAT(rowOfTool(result, id)->note, HasSubstr("The run stops here until this comment is changed.")) << id;
+    }
+    ASSERT_NE(rowOfTool(result, "7"), nullptr);
+    EXPECT_THAT(rowOfTool(result, "7")->note, Not(HasSubstr("run stops")));
+
+    // The user has read the comments and runs on without the fill-downs: the regions stay empty
+    // where the workflow filled them, so the two empty ones total together.
+    for (auto& task : snapshot_.tasks) {
+        if (task.type == "Comments") task.inputData += "\nRun on without it.";
+    }
+    runAgain();
+    EXPECT_EQ(rowsOf("Task006"), (TableLines{"N|1|1", "|2|2", "S|5|5", "|6|8"}));
 }
 
 TEST_F(AlteryxConvertedFlowRunTest, MultiRowFormulasReadEarlierRowsWithinTheirGroups) {
