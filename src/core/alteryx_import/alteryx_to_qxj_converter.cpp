@@ -17,7 +17,10 @@
 #include "core/alteryx_import/alteryx_tool_mapping.h"
 #include "core/alteryx_import/alteryx_workflow_error.h"
 #include "core/alteryx_import/alteryx_yxmd_parser.h"
+#include "core/flow_canvas/flow_snap_grid.h"
+#include "core/models/cleanse_fields_config.h"
 #include "core/models/unset_task_settings.h"
+#include "core/sql_generators/append_inputs.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
@@ -223,6 +226,7 @@ public:
             tasks_[index]["inputData"] =
                 alteryx_mappings::buildFindReplaceInputData(*tool, connections_, toolTask_);
         }
+        for (const auto& [index, tool] : positionalUnions_) keepUnionFieldsByPosition(index, *tool, connections);
         stopAtStubsOnTheDataPath(connections);
         alteryx_mappings::orderFirstInputBeforeSecond(tasks_, connections, "Join Table", alteryx_mappings::joinInputs);
         alteryx_mappings::orderFirstInputBeforeSecond(tasks_, connections, "Find and Replace",
@@ -236,6 +240,95 @@ public:
     }
 
 private:
+    // The Append stacks by name. A Union that lines its inputs up by position keeps that through a
+    // rename before the Append of each input whose names differ from the first's; where that cannot
+    // be worked out, or the tool has a map set by hand, the run stops at the Append with the review's
+    // words until its inputs are set.
+    void keepUnionFieldsByPosition(std::size_t index, const AlteryxToolNode& tool, Json& connections) {
+        using namespace alteryx_mappings;
+        Json& task = tasks_[index];
+        const std::string id = task.value("id", std::string());
+        AppendInputResolution inputs = parseAppendInputData(task.value("inputData", std::string()));
+        if (inputs.orderedInputTaskIds.empty()) {
+            for (const auto& connection : connections) {
+                if (connection.value("targetTaskId", std::string()) == id) {
+                    config_text::appendOnce(inputs.orderedInputTaskIds, connection.value("sourceTaskId", std::string()));
+                }
+            }
+        }
+        const UnionFieldMapping mapping = unionFieldMapping(tool);
+        UnionPositionalRenames plan;
+        if (mapping == UnionFieldMapping::byPosition) {
+            const auto fields = AlteryxConvertedFields::of(tasks_, connections);
+            std::vector<std::optional<std::vector<std::string>>> given;
+            for (const auto& input : inputs.orderedInputTaskIds) {
+                const auto found = fields.find(input);
+                given.push_back(found == fields.end() ? std::nullopt : std::make_optional(found->second));
+            }
+            plan = unionPositionalRenames(given);
+        }
+        AlteryxImportMappingRow* row = rowOfTask(id);
+        if (mapping == UnionFieldMapping::manual || !plan.problem.empty()) {
+            const std::string loss = unionFieldMapLoss(mapping, plan.problem);
+            task["unsetSettings"] = UnsetTaskSettings{loss, task.value("inputData", std::string())}.toJson();
+            if (row) {
+                row->outcome = AlteryxImportOutcome::needsAttention;
+                appendReviewSentence(row->note, loss + " The run stops there until then.");
+            }
+            return;
+        }
+        std::vector<std::string> said;
+        const Point at = taskPosition(task);
+        for (std::size_t i = 1; i < plan.renames.size(); ++i) {
+            if (plan.renames[i].empty()) continue;
+            const std::string input = inputs.orderedInputTaskIds[i];
+            CleanseFieldsConfig renames;
+            std::vector<std::string> pairs;
+            for (const auto& [from, to] : plan.renames[i]) {
+                CleanseFieldConfig field;
+                field.sourceFieldName = from;
+                field.outputFieldName = to;
+                renames.fields.push_back(std::move(field));
+                pairs.push_back(from + " → " + to);
+            }
+            AlteryxTaskSpec spec;
+            spec.id = id + "_In" + std::to_string(i + 1);
+            spec.type = "Cleanse Fields";
+            spec.inputData = renames.serialize();
+            spec.position = {at.x, FlowSnapGrid::snapStoredPositionY(at.y + FlowSnapGrid::kStep * static_cast<double>(i))};
+            tasks_.push_back(AlteryxTaskBuilder::task(spec));
+            ++taskCount_;
+            for (auto& connection : connections) {
+                if (connection.value("sourceTaskId", std::string()) == input &&
+                    connection.value("targetTaskId", std::string()) == id) {
+                    connection["targetTaskId"] = spec.id;
+                }
+            }
+            connections.push_back(AlteryxTaskBuilder::connection(spec.id, id));
+            inputs.orderedInputTaskIds[i] = spec.id;
+            said.push_back(spec.id + " renames " + config_text::join(pairs, ", "));
+        }
+        task["inputData"] = formatAppendInputData(inputs);
+        if (row) {
+            row->taskLabel += said.empty() ? "" : " + " + std::to_string(said.size()) + " · Cleanse Fields";
+            appendReviewSentence(row->note, "Fields are stacked by position, as the tool does" +
+                                                (said.empty() ? std::string(".") : ": " + config_text::join(said, "; ") +
+                                                                                       " before the Append."));
+        }
+    }
+
+    AlteryxImportMappingRow* rowOfTask(const std::string& taskId) {
+        for (AlteryxImportMappingRow& row : rows_) {
+            if (row.taskId == taskId) return &row;
+        }
+        return nullptr;
+    }
+
+    static Point taskPosition(const Json& task) {
+        const Json position = task.value("position", Json::object());
+        return {position.value("x", 0.0), position.value("y", 0.0)};
+    }
+
     // A tool without a counterpart that stands between tasks hands its input on unchanged: the
     // tasks after it would run green on rows the tool never gave them. Its stub stops the run
     // until the user has seen it, and every task after it says from what it computes.
@@ -389,6 +482,10 @@ private:
             const std::string kindName = kind ? kind->name : std::string();
             if (kindName == "Union" && !alteryx_mappings::unionOutputOrder(tool, model_.connections).empty()) {
                 unionTasks_.emplace_back(tasks_.size(), &tool);
+            }
+            if (kindName == "Union" &&
+                alteryx_mappings::unionFieldMapping(tool) != alteryx_mappings::UnionFieldMapping::byName) {
+                positionalUnions_.emplace_back(tasks_.size(), &tool);
             }
             Json mapped = std::move(*task);
             if (kindName == "Filter" && hasOutgoingPort(tool.toolId, kFilterFalsePorts)) {
@@ -707,6 +804,7 @@ private:
     std::vector<std::pair<std::size_t, const AlteryxToolNode*>> findReplaceTasks_;
     std::vector<std::pair<std::size_t, const AlteryxToolNode*>> unionTasks_;
     std::vector<SplitOutput> splitOutputs_;
+    std::vector<std::pair<std::size_t, const AlteryxToolNode*>> positionalUnions_;
     std::map<std::string, const AlteryxToolNode*> stubs_;  // Comments stub task id -> its tool
     std::vector<AlteryxConnection> connections_;
     std::vector<AlteryxImportMappingRow> rows_;

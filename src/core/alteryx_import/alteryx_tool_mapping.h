@@ -115,6 +115,19 @@ inline constexpr const char* kOrderedUnionReview =
 std::optional<std::string> buildUnionInputData(const AlteryxToolNode& tool,
                                                const std::vector<AlteryxConnection>& alteryxConnections,
                                                const std::unordered_map<std::string, std::string>& toolTask);
+// How a Union lines up its inputs' fields (its Mode): by name, by position, or by a map set by hand.
+enum class UnionFieldMapping { byName, byPosition, manual };
+UnionFieldMapping unionFieldMapping(const AlteryxToolNode& tool);
+// For a Union that stacks by position, the renames before the Append that give each input after
+// the first the first input's field names, place by place (empty for an input whose names are
+// those already); the problem instead when an input's fields are not known or not as many.
+struct UnionPositionalRenames {
+    std::vector<std::vector<std::pair<std::string, std::string>>> renames;  // per input: from -> to
+    std::string problem;
+};
+UnionPositionalRenames unionPositionalRenames(const std::vector<std::optional<std::vector<std::string>>>& inputFields);
+// What the review and the run say of a Union whose field map the Append cannot keep.
+std::string unionFieldMapLoss(UnionFieldMapping mapping, const std::string& problem);
 nlohmann::ordered_json mapSummarize(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapCrossTab(const AlteryxMappingContext& context);
 // The review's words for a Cross Tab of which no group fields were read; the run stops with them.

@@ -1181,6 +1181,57 @@ TEST_F(AlteryxConvertedFlowRunTest, AUnionOutputOrderChangesNothingWhereItIsNotT
     EXPECT_THAT(rowOfTool(filtered, "4")->note, HasSubstr("inputs stacked in the tool's output order"));
 }
 
+// A Union that lines its inputs up by position keeps doing so: the German input's fields are
+// renamed to the first input's names before the Append, so its rows fill the same columns. Where
+// that cannot be worked out (inputs of different widths), or the map was set by hand, the run
+// stops at the Append with the review's words.
+TEST_F(AlteryxConvertedFlowRunTest, AUnionByPositionStacksTheFieldsInTheirPlaces) {
+    const std::string inputs =
+        textInput("1", {"Customer", "City", "Amount"}, "<r><c>Ann</c><c>York</c><c>10</c></r>") +
+        textInput("2", {"Kunde", "Stadt", "Betrag"}, "<r><c>Jörg</c><c>Köln</c><c>7</c></r><r><c>Uwe</c><c>Bonn</c><c>3</c></r>");
+    const auto unionOf = [&](const std::string& mode, const std::string& more = "", const std::string& links = "") {
+        return runWorkflow(inputs + more +
+                               runTool("4", "AlteryxBasePluginsGui.Union.Union",
+                                       "<ByName_ErrorMode>Warning</ByName_ErrorMode><ByName_OutputMode>All"
+                                       "</ByName_OutputMode><Mode>" + mode + R"(</Mode><SetOutputOrder value="False"/>)") +
+                               sortBy("5", "Customer"),
+                           runLink("1", "4") + (links.empty() ? runLink("2", "4") : links) + runLink("4", "5"));
+    };
+    const auto result = importAndRun(unionOf("ByPos"));
+    EXPECT_EQ(rowsOf("Task005"), (TableLines{"Ann|York|10", "Jörg|Köln|7", "Uwe|Bonn|3"}));
+    ASSERT_NE(rowOfTool(result, "4"), nullptr);
+    EXPECT_THAT(rowOfTool(result, "4")->note,
+                HasSubstr("Fields are stacked by position, as the tool does: Task004_In2 renames Kunde → Customer, "
+                          "Stadt → City, Betrag → Amount before the Append."));
+
+    struct Stop {
+        std::string xml;
+        std::string words;
+    };
+    const Stop stops[] = {
+        {unionOf("Manual"), "The Union lines up its inputs' fields by a field map set by hand, which is not converted: "
+                            "the Append stacks them by name."},
+        {unionOf("ByPos", textInput("3", {"Kunde", "Stadt"}, "<r><c>Eva</c><c>Ulm</c></r>"), runLink("3", "4")),
+         "The Union lines up its inputs' fields by position, and input 2 has 2 fields where the first has 3: the "
+         "Append stacks them by name."},
+    };
+    for (const Stop& stop : stops) {
+        project.manager().execute("DROP TABLE IF EXISTS \"Task001_Run\"");
+        project.manager().execute("DROP TABLE IF EXISTS \"Task002_Run\"");
+        project.manager().execute("DROP TABLE IF EXISTS \"Task003_Run\"");
+        const AlteryxToQxjResult stopped = AlteryxToQxjWorkflowConverter::convertXml(stop.xml, "x");
+        loadAsStored(stopped);
+        const FlowRunReport report = runOnce();
+        EXPECT_EQ(report.outcome, RunOutcome::error) << stop.words;
+        EXPECT_EQ(report.result.failedTaskName, std::optional<std::string>("Task004")) << stop.words;
+        ASSERT_TRUE(report.result.firstError) << stop.words;
+        EXPECT_THAT(*report.result.firstError, HasSubstr("Task Task004: " + stop.words));
+        ASSERT_NE(rowOfTool(stopped, "4"), nullptr);
+        EXPECT_EQ(rowOfTool(stopped, "4")->outcome, AlteryxImportOutcome::needsAttention);
+        EXPECT_THAT(rowOfTool(stopped, "4")->note, HasSubstr(stop.words));
+    }
+}
+
 // A Text to Columns that says how it splits, or names a root for its columns, or makes more than
 // one column, splits to columns: only the older form without any of them splits to rows.
 TEST_F(AlteryxConvertedFlowRunTest, OnlyTheOlderSplitToRowsFormSplitsToRows) {
