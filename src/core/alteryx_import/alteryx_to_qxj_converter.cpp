@@ -532,7 +532,7 @@ private:
     // The fields the tool names that a tool upstream made without a counterpart here: "X (made by
     // ToolID n)", joined; empty when there are none.
     std::string fieldsMadeByUnconvertedTools(const AlteryxToolNode& tool) const {
-        std::map<std::string, std::pair<std::string, std::string>> made;  // key -> (name, ToolID)
+        std::map<std::string, std::pair<std::string, std::string>> made;  // key -> (name, by whom)
         std::set<std::string> seen{tool.toolId};
         std::vector<std::string> pending{tool.toolId};
         while (!pending.empty()) {
@@ -542,12 +542,20 @@ private:
                 if (connection.destinationToolId != current || !seen.insert(connection.originToolId).second) continue;
                 pending.push_back(connection.originToolId);
                 const AlteryxToolNode* upstream = toolById(connection.originToolId);
+                if (upstream && AlteryxToolDispatch::isInputData(*upstream)) {
+                    for (const auto& name : notInWorkbook(*upstream)) {
+                        made.try_emplace(fieldKindKey(name), name,
+                                         "added by Alteryx to the rows of ToolID " + upstream->toolId +
+                                             "; the workbook has no such column");
+                    }
+                    continue;
+                }
                 if (!upstream || collapsed_.count(upstream->toolId) || AlteryxToolDispatch::kindOf(*upstream) ||
-                    AlteryxToolDispatch::isInputData(*upstream) || AlteryxToolDispatch::interfaceToolLoss(*upstream)) {
+                    AlteryxToolDispatch::interfaceToolLoss(*upstream)) {
                     continue;
                 }
                 for (const auto& name : fieldsMadeBy(*upstream)) {
-                    made.try_emplace(fieldKindKey(name), config_text::trim(name), upstream->toolId);
+                    made.try_emplace(fieldKindKey(name), config_text::trim(name), "made by ToolID " + upstream->toolId);
                 }
             }
         }
@@ -560,9 +568,18 @@ private:
             const std::string name = match->group(1) ? *match->group(1) : match->group(2).value_or(std::string());
             const auto it = made.find(fieldKindKey(AlteryxFieldSanitize::decodeXmlEntities(name)));
             if (it == made.end() || !listed.insert(it->first).second) continue;
-            found.push_back(it->second.first + " (made by ToolID " + it->second.second + ")");
+            found.push_back(it->second.first + " (" + it->second.second + ")");
         }
         return config_text::join(found, ", ");
+    }
+
+    // The declared fields of an Input Data tool that its workbook has no column for.
+    const std::vector<std::string>& notInWorkbook(const AlteryxToolNode& tool) const {
+        const auto known = notInWorkbook_.find(tool.toolId);
+        if (known != notInWorkbook_.end()) return known->second;
+        const std::string taskId = AlteryxTaskBuilder::taskIdFromToolId(tool.toolId);
+        return notInWorkbook_[tool.toolId] =
+                   alteryx_mappings::mapDbFileInput(tool, taskId, fit_, workflowFolder_).notInWorkbook;
     }
 
     // The fields a tool without a counterpart adds to what it is given: those its rows carry that
@@ -582,15 +599,32 @@ private:
         alteryx_mappings::DbFileEmit emit = alteryx_mappings::mapDbFileInput(tool, taskId, fit_, workflowFolder_);
         const std::string missing =
             emit.missingFile ? " The file " + *emit.missingFile + " is not there; put it there or change the path." : "";
+        std::string said;
+        const bool imports = emit.hasImport();
         taskCount_ += static_cast<int>(emit.tasks.size());
         for (auto& task : emit.tasks) tasks_.push_back(std::move(task));
         for (auto& connection : emit.connections) extraConnections_.push_back(std::move(connection));
         toolTask_[tool.toolId] = emit.taskId;
-        if (emit.hasImport()) {
-            std::string whole;
+        notInWorkbook_[tool.toolId] = emit.notInWorkbook;
+        if (!emit.notInWorkbook.empty()) {
+            const bool one = emit.notInWorkbook.size() == 1;
+            said += " " + config_text::join(emit.notInWorkbook, ", ") + (one ? " is" : " are") +
+                     " not a column of the workbook (Alteryx adds " + (one ? "it" : "them") +
+                     " to the rows it reads): the import leaves " + (one ? "it" : "them") + " out.";
+        }
+        std::string renamedLabel;
+        std::string renamedNote;
+        if (!emit.renamed.empty()) {
+            std::vector<std::string> pairs;
+            for (const auto& [own, plain] : emit.renamed) pairs.push_back(own + " → " + plain);
+            renamedLabel = " + " + emit.taskId + " · Cleanse Fields";
+            renamedNote = " The table keeps the file's own field names; " + emit.taskId + " names them as the later "
+                          "tasks read them: " + config_text::join(pairs, ", ") + ".";
+        }
+        if (imports) {
             if (!emit.wholeNumberColumns.empty()) {
                 const bool one = emit.wholeNumberColumns.size() == 1;
-                whole = " " + config_text::join(emit.wholeNumberColumns, ", ") + (one ? " holds" : " hold") +
+                said += " " + config_text::join(emit.wholeNumberColumns, ", ") + (one ? " holds" : " hold") +
                         " whole numbers only and " + (one ? "is" : "are") +
                         " imported without decimals, where Alteryx reads a Double: a fraction a later workbook holds "
                         "there is rounded, and the run names it; give the column decimals in the import to keep "
@@ -598,15 +632,15 @@ private:
             }
             addRow(tool, taskId + "_Import · Import Data + " + taskId + " · Open Table", taskId + "_Import",
                    AlteryxImportOutcome::needsAttention,
-                   "Excel path/sheet from MetaInfo — confirm file path and run Import." + missing + whole);
+                   "Excel path/sheet from MetaInfo — confirm file path and run Import." + missing + said);
         } else if (emit.connection) {
-            addRow(tool, taskId + " · Open Table", taskId, AlteryxImportOutcome::needsAttention,
+            addRow(tool, taskId + " · Open Table" + renamedLabel, taskId, AlteryxImportOutcome::needsAttention,
                    "Reads from a database connection (" + *emit.connection +
                        "): import the table through the database import, then point the Open Table at it. The "
-                       "connection text and any login in it are not stored.");
+                       "connection text and any login in it are not stored." + renamedNote);
         } else {
-            addRow(tool, taskId + " · Open Table", taskId, AlteryxImportOutcome::needsAttention,
-                   "No xlsx lineage — Open Table only; create/load the table manually." + missing);
+            addRow(tool, taskId + " · Open Table" + renamedLabel, taskId, AlteryxImportOutcome::needsAttention,
+                   "No xlsx lineage — Open Table only; create/load the table manually." + missing + renamedNote);
         }
     }
 
@@ -805,7 +839,8 @@ private:
     std::vector<std::pair<std::size_t, const AlteryxToolNode*>> unionTasks_;
     std::vector<SplitOutput> splitOutputs_;
     std::vector<std::pair<std::size_t, const AlteryxToolNode*>> positionalUnions_;
-    std::map<std::string, const AlteryxToolNode*> stubs_;  // Comments stub task id -> its tool
+    std::map<std::string, const AlteryxToolNode*> stubs_;
+    mutable std::map<std::string, std::vector<std::string>> notInWorkbook_;  // ToolID -> fields  // Comments stub task id -> its tool
     std::vector<AlteryxConnection> connections_;
     std::vector<AlteryxImportMappingRow> rows_;
     int taskCount_ = 0;

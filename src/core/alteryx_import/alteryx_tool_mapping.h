@@ -192,7 +192,12 @@ struct DbFileEmit {
     std::optional<std::string> connection;
     // The workbook's columns Alteryx declares Double whose numbers are all whole, imported without decimals.
     std::vector<std::string> wholeNumberColumns;
-    bool hasImport() const { return tasks.size() > 1; }
+    // Declared fields the workbook has no column for (Alteryx's FileName), left out of the import.
+    std::vector<std::string> notInWorkbook;
+    // The file's own field names and the plain names a rename after the Open Table gives them,
+    // where the table is loaded by hand.
+    std::vector<std::pair<std::string, std::string>> renamed;
+    bool hasImport() const { return !tasks.empty() && tasks.front().value("type", std::string()) == "Import Data"; }
 };
 // A relative file setting is read from the workflow file's folder, as Alteryx reads it; without
 // a folder it stays as written and nothing is looked up.

@@ -700,6 +700,95 @@ TEST_F(AlteryxConvertedFlowRunTest, WholeNumberWorkbookColumnsGetNoDecimals) {
     EXPECT_THAT(lastReport_.conversionWarnings["Task001_Import"], HasSubstr("Code: 1 was rounded (row 2 \"100.5\")"));
 }
 
+// One name for a field along the converted flow: the import writes the workbook's columns under
+// the names the later tasks read (CORREIO_ELETRÔNICO, Store Number), found by the sheet's own
+// headers; FileName, which Alteryx adds to the rows it reads, is no column of the sheet and is left
+// out of the import, named in its review and in the review of each task that reads it.
+TEST_F(AlteryxConvertedFlowRunTest, WorkbookColumnsKeepOneNameAlongTheFlow) {
+    registerFileImporters();
+    const std::filesystem::path folder = project.dir() / "workflows";
+    std::filesystem::create_directories(folder);
+    const auto text = [](const std::string& ref, int shared) {
+        return "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(shared) + "</v></c>";
+    };
+    const auto number = [](const std::string& ref, const std::string& value) {
+        return "<c r=\"" + ref + "\"><v>" + value + "</v></c>";
+    };
+    testing::XlsxTestWriter()
+        .sharedStrings({"<t>CORREIO_ELETRÔNICO</t>", "<t>Store Number</t>", "<t>Amount</t>", "<t>a@x.br</t>",
+                        "<t>b@x.br</t>", "<t>c@x.br</t>"})
+        .sheet({"Sheet1",
+                "<row r=\"1\">" + text("A1", 0) + text("B1", 1) + text("C1", 2) + "</row><row r=\"2\">" + text("A2", 3) +
+                    number("B2", "7") + number("C2", "10") + "</row><row r=\"3\">" + text("A3", 4) + number("B3", "7") +
+                    number("C3", "5") + "</row><row r=\"4\">" + text("A4", 5) + number("B4", "2") + number("C4", "1") +
+                    "</row>",
+                "", "A1:C4"})
+        .write((folder / "Lojas.xlsx").string());
+    const std::string source = "File: " + (folder / "Lojas.xlsx").string() + "|||`Sheet1$`";
+    const auto declared = [&](const std::string& name, const std::string& type, const std::string& from) {
+        return R"(<Field name=")" + name + R"(" source=")" + from + R"(" type=")" + type + R"("/>)";
+    };
+    const std::string input =
+        R"(<Node ToolID="1"><GuiSettings Plugin="AlteryxBasePluginsGui.DbFileInput.DbFileInput"><Position x="0" y="0"/>)"
+        "</GuiSettings><Properties><Configuration><File>Lojas.xlsx|||`Sheet1$`</File></Configuration>"
+        R"(<MetaInfo connection="Output"><RecordInfo>)" + declared("CORREIO_ELETRÔNICO", "V_WString", source) +
+        declared("Store Number", "Int64", source) + declared("Amount", "Int64", source) +
+        declared("FileName", "V_WString", "FileName") + "</RecordInfo></MetaInfo></Properties></Node>";
+    const std::string summarize = runTool("2", "AlteryxSpatialPluginsGui.Summarize.Summarize",
+                                          R"(<SummarizeFields><SummarizeField field="Store Number" action="GroupBy"/>)"
+                                          R"(<SummarizeField field="Amount" action="Sum"/></SummarizeFields>)");
+    const std::string mail = runTool("3", "AlteryxBasePluginsGui.Filter.Filter",
+                                     "<Expression>Contains([CORREIO_ELETRÔNICO], &quot;@x&quot;)</Expression>");
+    const auto result = importAndRun(
+        runWorkflow(input + summarize + mail + sortBy("4", "Store Number") + sortBy("5", "Amount"),
+                    runLink("1", "2") + runLink("2", "4") + runLink("1", "3") + runLink("3", "5", "True")),
+        folder);
+    EXPECT_EQ(rowsOf("Task004"), (TableLines{"2|1|1", "7|15|2"}));
+    EXPECT_EQ(rowsOf("Task005"), (TableLines{"c@x.br|2|1", "b@x.br|7|5", "a@x.br|7|10"}));
+    ASSERT_NE(rowOfTool(result, "1"), nullptr);
+    EXPECT_THAT(rowOfTool(result, "1")->note,
+                HasSubstr("FileName is not a column of the workbook (Alteryx adds it to the rows it reads): the "
+                          "import leaves it out."));
+    for (const auto& task : result.flow["tasks"]) {
+        if (task["id"] != "Task001") continue;
+        std::vector<std::string> fields;
+        for (const auto& field : task["outputFieldList"]) fields.push_back(field["name"]);
+        EXPECT_EQ(fields, (std::vector<std::string>{"CORREIO_ELETR_NICO", "Store_Number", "Amount"}));
+    }
+
+    // A task that reads FileName is named before the run.
+    const auto named = AlteryxToQxjWorkflowConverter::convertXml(
+        runWorkflow(input + formula("6", "Source", "[FileName] + &quot;!&quot;"), runLink("1", "6")), "x", folder);
+    ASSERT_NE(rowOfTool(named, "6"), nullptr);
+    EXPECT_EQ(rowOfTool(named, "6")->outcome, AlteryxImportOutcome::needsAttention);
+    EXPECT_THAT(rowOfTool(named, "6")->note,
+                HasSubstr("Reads FileName (added by Alteryx to the rows of ToolID 1; the workbook has no such column)"));
+}
+
+// A table the user loads by hand keeps the file's own names ("Store Number"); a rename right after
+// its Open Table gives the later tasks the names they read, so the Summarize finds its field.
+TEST_F(AlteryxConvertedFlowRunTest, AHandLoadedTableIsNamedAsTheLaterTasksReadIt) {
+    project.manager().execute("CREATE TABLE \"stores.csv\" AS SELECT * FROM (VALUES (7, 10), (7, 5), (2, 1)) "
+                              "AS t(\"Store Number\", \"Amount\")");
+    const std::string input =
+        R"(<Node ToolID="1"><GuiSettings Plugin="AlteryxBasePluginsGui.DbFileInput.DbFileInput"><Position x="0" y="0"/>)"
+        "</GuiSettings><Properties><Configuration><File>stores.csv</File></Configuration>"
+        R"(<MetaInfo connection="Output"><RecordInfo><Field name="Store Number" source="File: stores.csv" type="Int64"/>)"
+        R"(<Field name="Amount" source="File: stores.csv" type="Int64"/></RecordInfo></MetaInfo></Properties></Node>)";
+    const auto result = importAndRun(runWorkflow(
+        input + runTool("2", "AlteryxSpatialPluginsGui.Summarize.Summarize",
+                        R"(<SummarizeFields><SummarizeField field="Store Number" action="GroupBy"/>)"
+                        R"(<SummarizeField field="Amount" action="Sum"/></SummarizeFields>)"),
+        runLink("1", "2")));
+    // Per store the amounts summed (7: 10 + 5; 2: 1), and the converted Summarize's row count.
+    EXPECT_EQ(rowsOf("Task002"), (TableLines{"2|1|1", "7|15|2"}));
+    ASSERT_NE(rowOfTool(result, "1"), nullptr);
+    EXPECT_EQ(rowOfTool(result, "1")->taskLabel, "Task001 · Open Table + Task001_Names · Cleanse Fields");
+    EXPECT_THAT(rowOfTool(result, "1")->note,
+                HasSubstr("The table keeps the file's own field names; Task001_Names names them as the later tasks "
+                          "read them: Store Number → Store_Number."));
+}
+
 // A Join keeps the fields its inputs give: names its select list keeps from another tool's fields
 // are not asked of the input.
 TEST_F(AlteryxConvertedFlowRunTest, AJoinTakesItsFieldsFromItsOwnInputs) {
