@@ -278,6 +278,7 @@ private:
             return;
         }
         std::vector<std::string> said;
+        std::string label;
         const Point at = taskPosition(task);
         for (std::size_t i = 1; i < plan.renames.size(); ++i) {
             if (plan.renames[i].empty()) continue;
@@ -307,10 +308,12 @@ private:
             connections.push_back(AlteryxTaskBuilder::connection(spec.id, id));
             inputs.orderedInputTaskIds[i] = spec.id;
             said.push_back(spec.id + " renames " + config_text::join(pairs, ", "));
+            label += " + " + spec.id + " · Cleanse Fields";
         }
-        task["inputData"] = formatAppendInputData(inputs);
+        // The renames were added to the task list: the reference to the Append may be stale.
+        tasks_[index]["inputData"] = formatAppendInputData(inputs);
         if (row) {
-            row->taskLabel += said.empty() ? "" : " + " + std::to_string(said.size()) + " · Cleanse Fields";
+            row->taskLabel += label;
             appendReviewSentence(row->note, "Fields are stacked by position, as the tool does" +
                                                 (said.empty() ? std::string(".") : ": " + config_text::join(said, "; ") +
                                                                                        " before the Append."));

@@ -1289,6 +1289,7 @@ TEST_F(AlteryxConvertedFlowRunTest, AUnionByPositionStacksTheFieldsInTheirPlaces
     const auto result = importAndRun(unionOf("ByPos"));
     EXPECT_EQ(rowsOf("Task005"), (TableLines{"Ann|York|10", "Jörg|Köln|7", "Uwe|Bonn|3"}));
     ASSERT_NE(rowOfTool(result, "4"), nullptr);
+    EXPECT_EQ(rowOfTool(result, "4")->taskLabel, "Task004 · Append + Task004_In2 · Cleanse Fields");
     EXPECT_THAT(rowOfTool(result, "4")->note,
                 HasSubstr("Fields are stacked by position, as the tool does: Task004_In2 renames Kunde → Customer, "
                           "Stadt → City, Betrag → Amount before the Append."));
