@@ -342,8 +342,11 @@ private:
             fed.insert(connection.value("targetTaskId", std::string()));
             feeding.insert(connection.value("sourceTaskId", std::string()));
         }
+        // Tools whose rows leave as they came in: handing them on computes what the tool computed.
+        static const std::set<std::string> kRowsUnchanged = {"blockuntildone"};
         std::map<std::string, const AlteryxToolNode*> between;
         for (const auto& [taskId, tool] : stubs_) {
+            if (kRowsUnchanged.count(config_text::toLower(tool->shortPlugin()))) continue;
             if (fed.count(taskId) && feeding.count(taskId)) between.emplace(taskId, tool);
         }
         if (between.empty()) return;

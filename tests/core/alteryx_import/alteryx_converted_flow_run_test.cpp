@@ -914,10 +914,11 @@ TEST_F(AlteryxConvertedFlowRunTest, TasksAfterAToolThatIsNotConvertedStopTheRun)
         textInput("1", {"Region", "Amount"},
                   "<r><c>N</c><c>1</c></r><r><c/><c>2</c></r><r><c>S</c><c>5</c></r><r><c/><c>6</c></r>") +
             fillDown("2", "Region") + fillDown("3", "Region") + fillDown("4", "Region") +
-            multiRow("5", "Total", "[Row-1:Total]+[Amount]", "Region") + sortBy("6", "Amount") +
+            multiRow("5", "Total", "[Row-1:Total]+[Amount]", "Region") +
+            runTool("8", "AlteryxBasePluginsGui.BlockUntilDone.BlockUntilDone", "") + sortBy("6", "Amount") +
             runTool("7", "AlteryxBasePluginsGui.Render.Render", "<OutputFile>r.pdf</OutputFile>"),
-        runLink("1", "2") + runLink("2", "3") + runLink("3", "4") + runLink("4", "5") + runLink("5", "6") +
-            runLink("6", "7"));
+        runLink("1", "2") + runLink("2", "3") + runLink("3", "4") + runLink("4", "5") + runLink("5", "8") +
+            runLink("8", "6") + runLink("6", "7"));
     AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x");
     loadAsStored(result);
     const FlowRunReport stopped = runOnce();
@@ -947,13 +948,17 @@ TEST_F(AlteryxConvertedFlowRunTest, TasksAfterAToolThatIsNotConvertedStopTheRun)
     for (const char* id : {"2", "3", "4"}) {
         EXPECT_THAT(rowOfTool(result, id)->note, HasSubstr("The run stops here until this comment is changed.")) << id;
     }
-    ASSERT_NE(rowOfTool(result, "7"), nullptr);
-    EXPECT_THAT(rowOfTool(result, "7")->note, Not(HasSubstr("run stops")));
+    // Neither the tool at the end nor one that hands its rows on as they came stops the run.
+    for (const char* id : {"7", "8"}) {
+        ASSERT_NE(rowOfTool(result, id), nullptr) << id;
+        EXPECT_THAT(rowOfTool(result, id)->note, Not(HasSubstr("run stops"))) << id;
+    }
+    EXPECT_THAT(rowOfTool(result, "6")->note, Not(HasSubstr("Tool 8")));
 
     // The user has read the comments and runs on without the fill-downs: the regions stay empty
     // where the workflow filled them, so the two empty ones total together.
     for (auto& task : snapshot_.tasks) {
-        if (task.type == "Comments") task.inputData += "\nRun on without it.";
+        if (task.type == "Comments" && task.id != "Task008") task.inputData += "\nRun on without it.";
     }
     runAgain();
     EXPECT_EQ(rowsOf("Task006"), (TableLines{"N|1|1", "|2|2", "S|5|5", "|6|8"}));
