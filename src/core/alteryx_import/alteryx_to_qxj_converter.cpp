@@ -228,6 +228,7 @@ public:
         }
         for (const auto& [index, tool] : positionalUnions_) keepUnionFieldsByPosition(index, *tool, connections);
         stopAtStubsOnTheDataPath(connections);
+        noteFieldsTheInputLacks(connections);
         alteryx_mappings::orderFirstInputBeforeSecond(tasks_, connections, "Join Table", alteryx_mappings::joinInputs);
         alteryx_mappings::orderFirstInputBeforeSecond(tasks_, connections, "Find and Replace",
                                                       alteryx_mappings::findReplaceInputs);
@@ -317,6 +318,66 @@ private:
             appendReviewSentence(row->note, "Fields are stacked by position, as the tool does" +
                                                 (said.empty() ? std::string(".") : ": " + config_text::join(said, "; ") +
                                                                                        " before the Append."));
+        }
+    }
+
+    // Of the converted tools that read fields by name, those whose input is known not to have a
+    // field they read: named in the review before the run, which would stop on the column. Fields
+    // made by a tool without a counterpart are named for that already.
+    void noteFieldsTheInputLacks(const Json& connections) {
+        static const std::set<std::string> kByField = {"Summarize", "Sort", "Unique", "Cross Tab"};
+        static const std::set<std::string> kByExpression = {"Filter", "Formula", "Multi-Row Formula"};
+        static const ConfigRegex attribute(R"re(\bfield="([^"]+)")re", true);
+        static const ConfigRegex bracketed(R"re(\[(?:Row[+-]\d+:)?([^\]\[]+)\])re", true);
+        const auto fields = AlteryxConvertedFields::of(tasks_, connections);
+        for (const AlteryxToolNode& tool : tools_) {
+            const AlteryxToolKind* kind = AlteryxToolDispatch::kindOf(tool);
+            const std::string kindName = kind ? kind->name : "";
+            const bool byField = kByField.count(kindName) > 0;
+            if (!tool.configXml || (!byField && !kByExpression.count(kindName))) continue;
+            const auto task = toolTask_.find(tool.toolId);
+            AlteryxImportMappingRow* row = task == toolTask_.end() ? nullptr : rowOfTask(task->second);
+            if (!row || row->taskId != task->second) continue;
+            // Only where every input's fields are known.
+            std::set<std::string> given;
+            std::size_t inputs = 0;
+            bool unknown = false;
+            for (const auto& connection : connections) {
+                if (connection.value("targetTaskId", std::string()) != task->second) continue;
+                ++inputs;
+                const auto input = fields.find(connection.value("sourceTaskId", std::string()));
+                if (input == fields.end()) {
+                    unknown = true;
+                    break;
+                }
+                for (const auto& name : input->second) given.insert(config_text::toLower(name));
+            }
+            if (unknown || inputs == 0) continue;
+            // The fields the tool makes itself are not read from its input.
+            for (const char* made : {"CreateField_Name", "UpdateField_Name"}) {
+                if (auto name = AlteryxConfigReader::tagText(tool.configXml, made)) given.insert(fieldKindKey(*name));
+            }
+            if (kindName == "Formula") {
+                for (const auto& entry : alteryx_mappings::parseFormulaFields(tool.configXml)) {
+                    given.insert(fieldKindKey(entry.field));
+                }
+            }
+            std::vector<std::string> lacking;
+            const ConfigRegex& named = byField ? attribute : bracketed;
+            const std::string config = AlteryxFieldSanitize::decodeXmlEntities(*tool.configXml);
+            for (std::size_t offset = 0; const auto match = named.search(config, offset);) {
+                offset = match->end;
+                const std::string name = AlteryxFieldSanitize::fieldName(*match->group(1));
+                if (*match->group(1) == "*Unknown" || given.count(config_text::toLower(name))) continue;
+                if (config_text::contains(row->note, "Reads " + config_text::trim(*match->group(1)) + " (")) continue;
+                config_text::appendOnce(lacking, name);
+            }
+            if (lacking.empty()) continue;
+            const bool one = lacking.size() == 1;
+            row->outcome = AlteryxImportOutcome::needsAttention;
+            appendReviewSentence(row->note, "Reads " + config_text::join(lacking, ", ") + ", which its input does not " +
+                                                "have: the run stops on " + (one ? "it" : "them") + " until the input " +
+                                                (one ? "has it" : "has them") + " or the task is changed.");
         }
     }
 

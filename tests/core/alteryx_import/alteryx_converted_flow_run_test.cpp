@@ -964,6 +964,41 @@ TEST_F(AlteryxConvertedFlowRunTest, TasksAfterAToolThatIsNotConvertedStopTheRun)
     EXPECT_EQ(rowsOf("Task006"), (TableLines{"N|1|1", "|2|2", "S|5|5", "|6|8"}));
 }
 
+// A tool that reads a field its input does not have is named before the run; one that reads its
+// input's fields, or the field it makes itself, is not.
+TEST(AlteryxConvertedFlowTest, AFieldTheInputDoesNotHaveIsNamedBeforeTheRun) {
+    struct Case {
+        std::string tool;
+        const char* lacking;  // none: nothing is said
+    };
+    const Case cases[] = {
+        {runTool("2", "AlteryxSpatialPluginsGui.Summarize.Summarize",
+                 R"(<SummarizeFields><SummarizeField field="Store Number" action="GroupBy"/>)"
+                 R"(<SummarizeField field="Sales" action="Sum"/></SummarizeFields>)"),
+         "Reads Store_Number, which its input does not have: the run stops on it"},
+        {runTool("2", "AlteryxBasePluginsGui.Filter.Filter", "<Expression>[Amount] &gt; 1 AND [Tax] &lt; 2</Expression>"),
+         "Reads Amount, Tax, which its input does not have: the run stops on them"},
+        {runTool("2", "AlteryxSpatialPluginsGui.Summarize.Summarize",
+                 R"(<SummarizeFields><SummarizeField field="Region" action="GroupBy"/>)"
+                 R"(<SummarizeField field="Sales" action="Sum"/></SummarizeFields>)"),
+         nullptr},
+        {multiRow("2", "Running", "[Row-1:Running] + [Sales]", "Region"), nullptr},
+        {formula("2", "Double", "[Sales] * 2"), nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto result = AlteryxToQxjWorkflowConverter::convertXml(
+            runWorkflow(textInput("1", {"Region", "Sales"}, "<r><c>N</c><c>3</c></r>") + c.tool, runLink("1", "2")), "x");
+        const AlteryxImportMappingRow* row = rowOfTool(result, "2");
+        ASSERT_NE(row, nullptr) << c.tool;
+        if (c.lacking) {
+            EXPECT_EQ(row->outcome, AlteryxImportOutcome::needsAttention) << c.tool;
+            EXPECT_THAT(row->note, HasSubstr(c.lacking)) << c.tool;
+        } else {
+            EXPECT_THAT(row->note, Not(HasSubstr("which its input does not have"))) << c.tool;
+        }
+    }
+}
+
 TEST_F(AlteryxConvertedFlowRunTest, MultiRowFormulasReadEarlierRowsWithinTheirGroups) {
     const std::string xml = runWorkflow(
         textInput("1", {"Id", "City", "Sales"},
