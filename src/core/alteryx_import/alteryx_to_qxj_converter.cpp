@@ -270,7 +270,13 @@ private:
         }
         AlteryxImportMappingRow* row = rowOfTask(id);
         if (mapping == UnionFieldMapping::manual || !plan.problem.empty()) {
-            const std::string loss = unionFieldMapLoss(mapping, plan.problem);
+            std::string loss = unionFieldMapLoss(mapping, plan.problem);
+            // Setting the inputs must change the task's settings, or the run would wait for good:
+            // an output order already written is said instead.
+            if (!parseAppendInputData(task.value("inputData", std::string())).orderedInputTaskIds.empty()) {
+                loss += " Stack them in the tool's output order: " + config_text::join(inputs.orderedInputTaskIds, ", ") + ".";
+                task["inputData"] = "Alteryx Union: set the inputs — " + loss;
+            }
             task["unsetSettings"] = UnsetTaskSettings{loss, task.value("inputData", std::string())}.toJson();
             if (row) {
                 row->outcome = AlteryxImportOutcome::needsAttention;

@@ -1360,6 +1360,29 @@ TEST_F(AlteryxConvertedFlowRunTest, AUnionByPositionStacksTheFieldsInTheirPlaces
         EXPECT_EQ(rowOfTool(stopped, "4")->outcome, AlteryxImportOutcome::needsAttention);
         EXPECT_THAT(rowOfTool(stopped, "4")->note, HasSubstr(stop.words));
     }
+
+    // A map set by hand with an output order: the order is said, and setting the inputs in it
+    // lets the run go on.
+    const auto named = [](const std::string& name, const std::string& from) {
+        return R"(<Connection name=")" + name + R"("><Origin ToolID=")" + from +
+               R"(" Connection="Output"/><Destination ToolID="4" Connection="Input"/></Connection>)";
+    };
+    const std::string ordered = runWorkflow(
+        inputs + runTool("4", "AlteryxBasePluginsGui.Union.Union",
+                         R"(<Mode>Manual</Mode><SetOutputOrder value="True"/><OutputOrder><Connection>#2</Connection>)"
+                         "<Connection>#1</Connection></OutputOrder>"),
+        named("#1", "1") + named("#2", "2"));
+    project.manager().execute("DROP TABLE IF EXISTS \"Task001_Run\"");
+    project.manager().execute("DROP TABLE IF EXISTS \"Task002_Run\"");
+    const AlteryxToQxjResult manual = AlteryxToQxjWorkflowConverter::convertXml(ordered, "x");
+    EXPECT_THAT(rowOfTool(manual, "4")->note, HasSubstr("Stack them in the tool's output order: Task002, Task001."));
+    loadAsStored(manual);
+    EXPECT_EQ(runOnce().outcome, RunOutcome::error);
+    for (auto& task : snapshot_.tasks) {
+        if (task.id == "Task004") task.inputData = "Task002,Task001|";
+    }
+    runAgain();
+    EXPECT_EQ(rowsOf("Task004"), (TableLines{"Jörg|Köln|7|∅|∅|∅", "Uwe|Bonn|3|∅|∅|∅", "∅|∅|∅|Ann|York|10"}));
 }
 
 // A Text to Columns that says how it splits, or names a root for its columns, or makes more than
