@@ -103,6 +103,48 @@ Json mapUnion(const AlteryxMappingContext& context) {
     return AlteryxTaskBuilder::task(spec);
 }
 
+UnionFieldMapping unionFieldMapping(const AlteryxToolNode& tool) {
+    const std::string mode = config_text::toLower(trim(AlteryxConfigReader::tagText(tool.configXml, "Mode").value_or("")));
+    if (config_text::contains(mode, "manual")) return UnionFieldMapping::manual;
+    if (config_text::startsWith(mode, "bypos") || mode == "position") return UnionFieldMapping::byPosition;
+    return UnionFieldMapping::byName;
+}
+
+UnionPositionalRenames unionPositionalRenames(const std::vector<std::optional<std::vector<std::string>>>& inputFields) {
+    UnionPositionalRenames out;
+    for (std::size_t i = 0; i < inputFields.size(); ++i) {
+        if (!inputFields[i] || inputFields[i]->empty()) {
+            out.problem = "the fields of input " + std::to_string(i + 1) + " are not known here";
+            return out;
+        }
+    }
+    if (inputFields.empty()) return out;
+    const std::vector<std::string>& first = *inputFields.front();
+    out.renames.emplace_back();
+    for (std::size_t i = 1; i < inputFields.size(); ++i) {
+        const std::vector<std::string>& fields = *inputFields[i];
+        if (fields.size() != first.size()) {
+            out.problem = "input " + std::to_string(i + 1) + " has " + std::to_string(fields.size()) +
+                          " fields where the first has " + std::to_string(first.size());
+            out.renames.clear();
+            return out;
+        }
+        auto& renames = out.renames.emplace_back();
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (fields[f] != first[f]) renames.emplace_back(fields[f], first[f]);
+        }
+    }
+    return out;
+}
+
+std::string unionFieldMapLoss(UnionFieldMapping mapping, const std::string& problem) {
+    const std::string how = mapping == UnionFieldMapping::manual ? "by a field map set by hand, which is not converted"
+                                                                 : "by position, and " + problem;
+    return "The Union lines up its inputs' fields " + how +
+           ": the Append stacks them by name. Rename the fields of each input to the names of the first before the "
+           "Append, then set the Append's inputs.";
+}
+
 Json mapSummarize(const AlteryxMappingContext& context) {
     const auto sanitized = [&](const char* action) {
         std::vector<std::string> names = summarizeFields(context.tool.configXml, action);

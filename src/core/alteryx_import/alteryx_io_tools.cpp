@@ -1,5 +1,6 @@
 // Text Input, Input Data and Output Data: the tools that bring data in or write it out.
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -12,6 +13,7 @@
 #include "core/flow_canvas/flow_snap_grid.h"
 #include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/excel_import_config.h"
+#include "core/models/cleanse_fields_config.h"
 #include "core/models/export_delimited_config.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
@@ -235,51 +237,76 @@ int alteryxNumericDecimals(const std::string& type) {
 
 namespace {
 
-// Of the named columns of the sheet (by their header), those whose numbers are all whole: Alteryx
-// declares every workbook number a Double, whole or not. Empty when the workbook cannot be read.
-std::set<std::string> wholeNumberColumns(const std::string& path, const std::string& sheet,
-                                         const std::set<std::string>& names) {
-    std::set<std::string> whole;
+// Streams the sheet's rows, each cell with its text (shared strings looked up), until the callback
+// says stop; false when the workbook or the sheet cannot be read.
+using SheetRowReader = std::function<bool(const std::vector<XlsxCell>& cells, const std::vector<std::string>& texts)>;
+bool readSheetRows(const std::string& path, const std::string& sheet, const SheetRowReader& onRow) {
     try {
         const XlsxArchive archive = XlsxArchive::openFile(path);
         const XlsxWorkbookIndex index = XlsxWorkbookIndex::read(archive);
         const auto part = index.sheetPaths.find(sheet);
-        if (part == index.sheetPaths.end() || !archive.findEntry(part->second)) return whole;
+        if (part == index.sheetPaths.end() || !archive.findEntry(part->second)) return false;
         const XlsxCellStyles styles = XlsxCellStyles::read(archive, index.stylesPath);
         const std::vector<std::string> shared =
             readSharedStrings(archive, index.sharedStringsPath, std::numeric_limits<long long>::max());
-        std::map<int, std::string> columns;
-        std::set<int> fractional;
-        std::set<int> counted;  // columns with a number: one without any tells nothing
-        bool header = true;
+        std::vector<std::string> texts;
         XlsxSheetReader::stream(archive, part->second, styles, index.date1904,
                                 [&](long long, std::vector<XlsxCell>& cells) {
-                                    if (header) {
-                                        header = false;
-                                        for (const auto& cell : cells) {
-                                            const bool isShared = cell.sharedIndex >= 0 &&
-                                                                  cell.sharedIndex < static_cast<long long>(shared.size());
-                                            const std::string text =
-                                                trim(isShared ? shared[static_cast<std::size_t>(cell.sharedIndex)] : cell.text);
-                                            if (names.count(text)) columns.emplace(cell.column, text);
-                                        }
-                                        return !columns.empty();
-                                    }
+                                    texts.clear();
                                     for (const auto& cell : cells) {
-                                        if (cell.kind != XlsxValueKind::number || !columns.count(cell.column)) continue;
-                                        counted.insert(cell.column);
-                                        const double value = std::strtod(cell.text.c_str(), nullptr);
-                                        if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) >= 1e15) {
-                                            fractional.insert(cell.column);
-                                        }
+                                        const bool isShared = cell.sharedIndex >= 0 &&
+                                                              cell.sharedIndex < static_cast<long long>(shared.size());
+                                        texts.push_back(isShared ? shared[static_cast<std::size_t>(cell.sharedIndex)] : cell.text);
                                     }
-                                    return fractional.size() < columns.size();
+                                    return onRow(cells, texts);
                                 });
-        for (const auto& [column, name] : columns) {
-            if (counted.count(column) && !fractional.count(column)) whole.insert(name);
-        }
     } catch (const std::exception&) {
-        return {};
+        return false;
+    }
+    return true;
+}
+
+// The sheet's header texts, trimmed; none when the workbook cannot be read.
+std::optional<std::set<std::string>> sheetHeader(const std::string& path, const std::string& sheet) {
+    std::set<std::string> header;
+    const bool read = readSheetRows(path, sheet, [&](const std::vector<XlsxCell>&, const std::vector<std::string>& texts) {
+        for (const auto& text : texts) header.insert(trim(text));
+        return false;
+    });
+    if (!read) return std::nullopt;
+    return header;
+}
+
+// Of the named columns of the sheet (by their header), those whose numbers are all whole: Alteryx
+// declares every workbook number a Double, whole or not. Empty when the workbook cannot be read.
+std::set<std::string> wholeNumberColumns(const std::string& path, const std::string& sheet,
+                                         const std::set<std::string>& names) {
+    std::map<int, std::string> columns;
+    std::set<int> fractional;
+    std::set<int> counted;  // columns with a number: one without any tells nothing
+    bool header = true;
+    const bool read = readSheetRows(path, sheet, [&](const std::vector<XlsxCell>& cells, const std::vector<std::string>& texts) {
+        if (header) {
+            header = false;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                if (names.count(trim(texts[i]))) columns.emplace(cells[i].column, trim(texts[i]));
+            }
+            return !columns.empty();
+        }
+        for (const auto& cell : cells) {
+            if (cell.kind != XlsxValueKind::number || !columns.count(cell.column)) continue;
+            counted.insert(cell.column);
+            const double value = std::strtod(cell.text.c_str(), nullptr);
+            if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) >= 1e15) {
+                fractional.insert(cell.column);
+            }
+        }
+        return fractional.size() < columns.size();
+    });
+    std::set<std::string> whole;
+    if (!read) return whole;
+    for (const auto& [column, name] : columns) {
+        if (counted.count(column) && !fractional.count(column)) whole.insert(name);
     }
     return whole;
 }
@@ -333,7 +360,30 @@ DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId
         if (table.empty()) table = "Alteryx_Input";
         open.inputData = table;
         open.outputTableName = AlteryxTaskBuilder::sanitizeTableToken(table);
+        // The table is loaded by hand with the file's own names; the later tasks read the plain
+        // ones, which a rename right after it gives them.
+        CleanseFieldsConfig renames;
+        for (std::size_t i = 0; i < fields.size() && i < open.outputFieldList.size(); ++i) {
+            const std::string own = trim(fields[i].first);
+            if (own == open.outputFieldList[i].name) continue;
+            emit.renamed.emplace_back(own, open.outputFieldList[i].name);
+            CleanseFieldConfig field;
+            field.sourceFieldName = own;
+            field.outputFieldName = open.outputFieldList[i].name;
+            renames.fields.push_back(std::move(field));
+            open.outputFieldList[i].name = own;
+        }
         emit.tasks.push_back(AlteryxTaskBuilder::task(open));
+        if (!renames.fields.empty()) {
+            AlteryxTaskSpec named;
+            named.id = taskId + "_Names";
+            named.type = "Cleanse Fields";
+            named.inputData = renames.serialize();
+            named.position = Point{position.x, FlowSnapGrid::snapStoredPositionY(position.y + FlowSnapGrid::kStep)};
+            emit.tasks.push_back(AlteryxTaskBuilder::task(named));
+            emit.connections.push_back(AlteryxTaskBuilder::connection(taskId, named.id));
+            emit.taskId = named.id;
+        }
         return emit;
     }
 
@@ -341,6 +391,7 @@ DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId
     std::vector<std::string> names;
     std::vector<std::string> types;
     std::vector<int> decimals;
+    std::vector<std::string> headers;
     // Where the workbook is at hand, its whole-number columns get no decimals.
     std::set<std::string> fractionalTyped;
     for (const auto& [name, type] : fields) {
@@ -350,17 +401,35 @@ DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId
     const std::set<std::string> whole = !fractionalTyped.empty() && std::filesystem::is_regular_file(lineage->path, unreadable)
                                             ? wholeNumberColumns(lineage->path, lineage->sheet, fractionalTyped)
                                             : std::set<std::string>();
+    // A field Alteryx adds itself (the file's name) is no column of the sheet: the import leaves it out.
+    const auto header = std::filesystem::is_regular_file(lineage->path, unreadable)
+                            ? sheetHeader(lineage->path, lineage->sheet)
+                            : std::nullopt;
+    std::vector<AclField> imported;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const auto& [name, type] = fields[i];
+        if (header && !header->count(trim(name))) {
+            emit.notInWorkbook.push_back(trim(name));
+            continue;
+        }
         names.push_back(AlteryxFieldSanitize::fieldName(name));
+        headers.push_back(trim(name));
         types.push_back(alteryxTypeToExcelKey(type));
         decimals.push_back(types.back() == "numeric" && !whole.count(trim(name)) ? alteryxNumericDecimals(type) : 0);
         if (whole.count(trim(name))) emit.wholeNumberColumns.push_back(AlteryxFieldSanitize::fieldName(name));
-        if (types.back() == "numeric" && i < outputFields.size()) outputFields[i].decimals = decimals.back();
+        if (i < outputFields.size()) {
+            if (types.back() == "numeric") outputFields[i].decimals = decimals.back();
+            imported.push_back(outputFields[i]);
+        }
     }
+    for (std::size_t i = 0; i < imported.size(); ++i) imported[i].startPosition = static_cast<int>(i) + 1;
+    outputFields = std::move(imported);
+    open.outputFieldList = outputFields;
+    // The table names its columns as the later tasks read them; the sheet's own headers find them.
     ExcelImportConfig excel = ExcelImportConfig::make(names, types, lineage->path, 0, lineage->sheet, table, true);
     excel.columnDecimals = decimals;
     excel.columnDecimalsExplicit = true;
+    excel.columnHeaders = headers;
 
     AlteryxTaskSpec import;
     import.id = taskId + "_Import";

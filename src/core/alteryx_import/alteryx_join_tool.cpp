@@ -18,48 +18,9 @@ using config_text::join;
 using config_text::startsWith;
 using config_text::toLower;
 
-void appendNames(const Json& list, std::vector<std::string>& names) {
-    if (!list.is_array()) return;
-    for (const auto& entry : list) {
-        if (!entry.is_object()) continue;
-        const auto name = entry.find("name");
-        if (name == entry.end()) continue;
-        const std::string text = config_text::trim(config_text::jsonValueAsText(*name).value_or(""));
-        if (!text.empty() && std::find(names.begin(), names.end(), text) == names.end()) names.push_back(text);
-    }
-}
-
-std::vector<std::string> fieldNamesFromTaskMap(const Json& task) {
-    std::vector<std::string> names;
-    if (const auto it = task.find("outputFieldList"); it != task.end()) appendNames(*it, names);
-    if (names.empty()) {
-        if (const auto it = task.find("availableFields"); it != task.end()) appendNames(*it, names);
-    }
-    return names;
-}
-
-std::vector<std::string> allFieldNamesFromUpstream(const Json& connections, const std::string& taskId,
-                                                   const std::vector<Json>& tasks, std::set<std::string>& visiting) {
-    if (taskId.empty() || !visiting.insert(taskId).second) return {};
-    const auto task = std::find_if(tasks.begin(), tasks.end(),
-                                   [&](const Json& t) { return t.value("id", std::string()) == taskId; });
-    if (task == tasks.end()) return {};
-    std::vector<std::string> names = fieldNamesFromTaskMap(*task);
-    if (!names.empty()) return names;
-    for (const auto& connection : connections) {
-        if (connection.value("targetTaskId", std::string()) != taskId) continue;
-        for (auto& name : allFieldNamesFromUpstream(connections, connection.value("sourceTaskId", std::string()),
-                                                    tasks, visiting)) {
-            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
-        }
-    }
-    return names;
-}
-
 struct SelectedSide {
     std::vector<std::string> fields;
     std::set<std::string> deselected;
-    bool seen = false;
 };
 
 void readSelectedFields(const std::optional<std::string>& configXml, SelectedSide& left, SelectedSide& right) {
@@ -76,13 +37,11 @@ void readSelectedFields(const std::optional<std::string>& configXml, SelectedSid
         const std::string input = toLower(AlteryxConfigReader::attributeValue(attributes, "input").value_or(""));
         const bool isSelected = selected.matches(attributes);
         if (startsWith(name, "Right_") || startsWith(input, "right")) {
-            right.seen = true;
             if (startsWith(name, "Right_")) name = name.substr(6);
             (isSelected ? right.fields.push_back(AlteryxFieldSanitize::fieldName(name))
                         : void(right.deselected.insert(AlteryxFieldSanitize::fieldName(name))));
             continue;
         }
-        left.seen = true;
         const bool tagged = startsWith(name, "Left_") || startsWith(input, "left");
         if (tagged && startsWith(name, "Left_")) name = name.substr(5);
         (isSelected ? left.fields.push_back(AlteryxFieldSanitize::fieldName(name))
@@ -141,7 +100,6 @@ void keepInputFields(SelectedSide& side, const std::vector<std::string>& inputFi
         if (listed || unlistedSelected) kept.push_back(name);
     }
     side.fields = std::move(kept);
-    side.seen = true;
 }
 
 bool unlistedFieldsSelected(const std::optional<std::string>& configXml) {
@@ -195,7 +153,7 @@ Json mapJoin(const AlteryxMappingContext& context) {
 
 std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& alteryxConnections,
                                const std::unordered_map<std::string, std::string>& toolTask,
-                               const std::vector<Json>& tasks, const Json& flowConnections,
+                               const std::map<std::string, std::vector<std::string>>& taskFields,
                                const std::vector<AlteryxToolNode>& tools) {
     const auto taskOf = [&](const std::string& toolId) {
         const auto it = toolTask.find(toolId);
@@ -214,26 +172,21 @@ std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<Al
         const auto found = std::find_if(tools.begin(), tools.end(), [&](const AlteryxToolNode& t) { return t.toolId == id; });
         return found == tools.end() ? nullptr : &*found;
     };
-    // Else the fields the input's task lists itself.
-    const auto taskFields = [&](const std::string& id) {
-        const auto task = std::find_if(tasks.begin(), tasks.end(),
-                                       [&](const Json& t) { return !id.empty() && t.value("id", std::string()) == id; });
-        return task == tasks.end() ? std::vector<std::string>() : fieldNamesFromTaskMap(*task);
+    // Else the fields the task on that anchor gives, as the converted flow computes them: a
+    // Summarize gives its groups and totals, not the fields of the table before it.
+    const auto fieldsOfTask = [&](const std::string& id) {
+        const auto found = taskFields.find(id);
+        return found == taskFields.end() ? std::vector<std::string>() : found->second;
     };
     const bool unlisted = unlistedFieldsSelected(tool.configXml);
     const std::pair<SelectedSide*, const char*> sides[] = {{&left, "left"}, {&right, "right"}};
     for (const auto& [side, port] : sides) {
         const AlteryxConnection* feed = lastFeedOnPort(alteryxConnections, tool.toolId, port);
         if (!feed) continue;
+        const std::string& taskId = side == &left ? config.primaryTaskId : config.secondaryTaskId;
         std::vector<std::string> given = declaredOutputFields(toolNamed(feed->originToolId), feed->originPort);
-        if (given.empty()) given = taskFields(side == &left ? config.primaryTaskId : config.secondaryTaskId);
+        if (given.empty()) given = fieldsOfTask(taskId);
         keepInputFields(*side, given, unlisted);
-    }
-    std::set<std::string> visitingLeft;
-    std::set<std::string> visitingRight;
-    if (!left.seen) left.fields = allFieldNamesFromUpstream(flowConnections, config.primaryTaskId, tasks, visitingLeft);
-    if (!right.seen) {
-        right.fields = allFieldNamesFromUpstream(flowConnections, config.secondaryTaskId, tasks, visitingRight);
     }
     config.primaryFields = join(left.fields, ",");
     config.secondaryFields = join(right.fields, ",");

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/alteryx_import/alteryx_config_reader.h"
+#include "core/alteryx_import/alteryx_converted_fields.h"
 #include "core/alteryx_import/alteryx_credential_scrub.h"
 #include "core/alteryx_import/alteryx_field_sanitize.h"
 #include "core/alteryx_import/alteryx_pattern_collapser.h"
@@ -16,6 +17,10 @@
 #include "core/alteryx_import/alteryx_tool_mapping.h"
 #include "core/alteryx_import/alteryx_workflow_error.h"
 #include "core/alteryx_import/alteryx_yxmd_parser.h"
+#include "core/flow_canvas/flow_snap_grid.h"
+#include "core/models/cleanse_fields_config.h"
+#include "core/models/unset_task_settings.h"
+#include "core/sql_generators/append_inputs.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/utils/config_regex.h"
 #include "core/utils/config_text.h"
@@ -127,6 +132,55 @@ AlteryxFieldKinds AlteryxFieldKindsFlow::outputOf(const std::string& toolId, std
     return kinds;
 }
 
+// Fields that tools without a counterpart add to their rows, named as the tools name them when
+// the workflow keeps no field declarations of its last run.
+struct MadeFieldsRule {
+    const char* shortPlugin;  // lower-cased
+    std::vector<std::string> (*made)(const std::optional<std::string>& configXml);
+};
+
+std::vector<std::string> runningTotalFields(const std::optional<std::string>& configXml) {
+    static const ConfigRegex groups(R"(<GroupByFields\b[^>]*>[\s\S]*?</GroupByFields>)", true);
+    static const ConfigRegex field(R"re(<Field\s+field="([^"]+)")re", true);
+    const std::string config = groups.replaceAll(configXml.value_or(std::string()), "");
+    std::vector<std::string> made;
+    for (std::size_t offset = 0; const auto match = field.search(config, offset);) {
+        offset = match->end;
+        made.push_back("RunTot_" + *match->group(1));
+    }
+    return made;
+}
+
+const MadeFieldsRule kMadeFieldsRules[] = {
+    {"recordid",
+     [](const std::optional<std::string>& configXml) {
+         return std::vector<std::string>{
+             config_text::trim(AlteryxConfigReader::tagText(configXml, "FieldName").value_or("RecordID"))};
+     }},
+    {"transpose", [](const std::optional<std::string>&) { return std::vector<std::string>{"Name", "Value"}; }},
+    {"runningtotal", runningTotalFields},
+    {"jsonparse",
+     [](const std::optional<std::string>&) {
+         return std::vector<std::string>{"JSON_Name", "JSON_ValueString", "JSON_ValueInt", "JSON_ValueFloat",
+                                         "JSON_ValueBool"};
+     }},
+};
+
+// The fields the tool adds as far as the workflow tells: its field declarations, its field-name
+// setting, and what tools of its kind add.
+std::vector<std::string> fieldsNamedByTool(const AlteryxToolNode& tool) {
+    std::vector<std::string> names;
+    for (const auto& [name, type] : AlteryxConfigReader::metaInfoFields(tool.configXml)) names.push_back(name);
+    if (auto named = AlteryxConfigReader::tagText(tool.configXml, "FieldName")) names.push_back(*named);
+    const std::string kind = config_text::toLower(tool.shortPlugin());
+    for (const MadeFieldsRule& rule : kMadeFieldsRules) {
+        if (kind == rule.shortPlugin) {
+            for (auto& name : rule.made(tool.configXml)) names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
 // The state of one conversion: tasks, the tool-task map, rows and counters.
 class Conversion {
 public:
@@ -157,8 +211,8 @@ public:
         Json connections = buildConnections();
         // Join and Find Replace read the finished connectors and tasks.
         for (const auto& [index, tool] : joinTasks_) {
-            tasks_[index]["inputData"] =
-                alteryx_mappings::buildJoinInputData(*tool, connections_, toolTask_, tasks_, connections, tools_);
+            tasks_[index]["inputData"] = alteryx_mappings::buildJoinInputData(
+                *tool, connections_, toolTask_, AlteryxConvertedFields::of(tasks_, connections), tools_);
         }
         for (const auto& [index, tool] : unionTasks_) {
             if (auto ordered = alteryx_mappings::buildUnionInputData(*tool, connections_, toolTask_)) {
@@ -172,6 +226,9 @@ public:
             tasks_[index]["inputData"] =
                 alteryx_mappings::buildFindReplaceInputData(*tool, connections_, toolTask_);
         }
+        for (const auto& [index, tool] : positionalUnions_) keepUnionFieldsByPosition(index, *tool, connections);
+        stopAtStubsOnTheDataPath(connections);
+        noteFieldsTheInputLacks(connections);
         alteryx_mappings::orderFirstInputBeforeSecond(tasks_, connections, "Join Table", alteryx_mappings::joinInputs);
         alteryx_mappings::orderFirstInputBeforeSecond(tasks_, connections, "Find and Replace",
                                                       alteryx_mappings::findReplaceInputs);
@@ -184,6 +241,222 @@ public:
     }
 
 private:
+    // The Append stacks by name. A Union that lines its inputs up by position keeps that through a
+    // rename before the Append of each input whose names differ from the first's; where that cannot
+    // be worked out, or the tool has a map set by hand, the run stops at the Append with the review's
+    // words until its inputs are set.
+    void keepUnionFieldsByPosition(std::size_t index, const AlteryxToolNode& tool, Json& connections) {
+        using namespace alteryx_mappings;
+        Json& task = tasks_[index];
+        const std::string id = task.value("id", std::string());
+        AppendInputResolution inputs = parseAppendInputData(task.value("inputData", std::string()));
+        if (inputs.orderedInputTaskIds.empty()) {
+            for (const auto& connection : connections) {
+                if (connection.value("targetTaskId", std::string()) == id) {
+                    config_text::appendOnce(inputs.orderedInputTaskIds, connection.value("sourceTaskId", std::string()));
+                }
+            }
+        }
+        const UnionFieldMapping mapping = unionFieldMapping(tool);
+        UnionPositionalRenames plan;
+        if (mapping == UnionFieldMapping::byPosition) {
+            const auto fields = AlteryxConvertedFields::of(tasks_, connections);
+            std::vector<std::optional<std::vector<std::string>>> given;
+            for (const auto& input : inputs.orderedInputTaskIds) {
+                const auto found = fields.find(input);
+                given.push_back(found == fields.end() ? std::nullopt : std::make_optional(found->second));
+            }
+            plan = unionPositionalRenames(given);
+        }
+        AlteryxImportMappingRow* row = rowOfTask(id);
+        if (mapping == UnionFieldMapping::manual || !plan.problem.empty()) {
+            std::string loss = unionFieldMapLoss(mapping, plan.problem);
+            // Setting the inputs must change the task's settings, or the run would wait for good:
+            // an output order already written is said instead.
+            if (!parseAppendInputData(task.value("inputData", std::string())).orderedInputTaskIds.empty()) {
+                loss += " Stack them in the tool's output order: " + config_text::join(inputs.orderedInputTaskIds, ", ") + ".";
+                task["inputData"] = "Alteryx Union: set the inputs — " + loss;
+            }
+            task["unsetSettings"] = UnsetTaskSettings{loss, task.value("inputData", std::string())}.toJson();
+            if (row) {
+                row->outcome = AlteryxImportOutcome::needsAttention;
+                appendReviewSentence(row->note, loss + " The run stops there until then.");
+            }
+            return;
+        }
+        std::vector<std::string> said;
+        std::string label;
+        const Point at = taskPosition(task);
+        for (std::size_t i = 1; i < plan.renames.size(); ++i) {
+            if (plan.renames[i].empty()) continue;
+            const std::string input = inputs.orderedInputTaskIds[i];
+            CleanseFieldsConfig renames;
+            std::vector<std::string> pairs;
+            for (const auto& [from, to] : plan.renames[i]) {
+                CleanseFieldConfig field;
+                field.sourceFieldName = from;
+                field.outputFieldName = to;
+                renames.fields.push_back(std::move(field));
+                pairs.push_back(from + " → " + to);
+            }
+            AlteryxTaskSpec spec;
+            spec.id = id + "_In" + std::to_string(i + 1);
+            spec.type = "Cleanse Fields";
+            spec.inputData = renames.serialize();
+            spec.position = {at.x, FlowSnapGrid::snapStoredPositionY(at.y + FlowSnapGrid::kStep * static_cast<double>(i))};
+            tasks_.push_back(AlteryxTaskBuilder::task(spec));
+            ++taskCount_;
+            for (auto& connection : connections) {
+                if (connection.value("sourceTaskId", std::string()) == input &&
+                    connection.value("targetTaskId", std::string()) == id) {
+                    connection["targetTaskId"] = spec.id;
+                }
+            }
+            connections.push_back(AlteryxTaskBuilder::connection(spec.id, id));
+            inputs.orderedInputTaskIds[i] = spec.id;
+            said.push_back(spec.id + " renames " + config_text::join(pairs, ", "));
+            label += " + " + spec.id + " · Cleanse Fields";
+        }
+        // The renames were added to the task list: the reference to the Append may be stale.
+        tasks_[index]["inputData"] = formatAppendInputData(inputs);
+        if (row) {
+            row->taskLabel += label;
+            appendReviewSentence(row->note, "Fields are stacked by position, as the tool does" +
+                                                (said.empty() ? std::string(".") : ": " + config_text::join(said, "; ") +
+                                                                                       " before the Append."));
+        }
+    }
+
+    // Of the converted tools that read fields by name, those whose input is known not to have a
+    // field they read: named in the review before the run, which would stop on the column. Fields
+    // made by a tool without a counterpart are named for that already.
+    void noteFieldsTheInputLacks(const Json& connections) {
+        static const std::set<std::string> kByField = {"Summarize", "Sort", "Unique", "Cross Tab"};
+        static const std::set<std::string> kByExpression = {"Filter", "Formula", "Multi-Row Formula"};
+        static const ConfigRegex attribute(R"re(\bfield="([^"]+)")re", true);
+        static const ConfigRegex bracketed(R"re(\[(?:Row[+-]\d+:)?([^\]\[]+)\])re", true);
+        const auto fields = AlteryxConvertedFields::of(tasks_, connections);
+        for (const AlteryxToolNode& tool : tools_) {
+            const AlteryxToolKind* kind = AlteryxToolDispatch::kindOf(tool);
+            const std::string kindName = kind ? kind->name : "";
+            const bool byField = kByField.count(kindName) > 0;
+            if (!tool.configXml || (!byField && !kByExpression.count(kindName))) continue;
+            const auto task = toolTask_.find(tool.toolId);
+            AlteryxImportMappingRow* row = task == toolTask_.end() ? nullptr : rowOfTask(task->second);
+            if (!row || row->taskId != task->second) continue;
+            // Only where every input's fields are known.
+            std::set<std::string> given;
+            std::size_t inputs = 0;
+            bool unknown = false;
+            for (const auto& connection : connections) {
+                if (connection.value("targetTaskId", std::string()) != task->second) continue;
+                ++inputs;
+                const auto input = fields.find(connection.value("sourceTaskId", std::string()));
+                if (input == fields.end()) {
+                    unknown = true;
+                    break;
+                }
+                for (const auto& name : input->second) given.insert(config_text::toLower(name));
+            }
+            if (unknown || inputs == 0) continue;
+            // The fields the tool makes itself are not read from its input.
+            for (const char* made : {"CreateField_Name", "UpdateField_Name"}) {
+                if (auto name = AlteryxConfigReader::tagText(tool.configXml, made)) given.insert(fieldKindKey(*name));
+            }
+            if (kindName == "Formula") {
+                for (const auto& entry : alteryx_mappings::parseFormulaFields(tool.configXml)) {
+                    given.insert(fieldKindKey(entry.field));
+                }
+            }
+            std::vector<std::string> lacking;
+            const ConfigRegex& named = byField ? attribute : bracketed;
+            const std::string config = AlteryxFieldSanitize::decodeXmlEntities(*tool.configXml);
+            for (std::size_t offset = 0; const auto match = named.search(config, offset);) {
+                offset = match->end;
+                const std::string name = AlteryxFieldSanitize::fieldName(*match->group(1));
+                if (*match->group(1) == "*Unknown" || given.count(config_text::toLower(name))) continue;
+                if (config_text::contains(row->note, "Reads " + config_text::trim(*match->group(1)) + " (")) continue;
+                config_text::appendOnce(lacking, name);
+            }
+            if (lacking.empty()) continue;
+            const bool one = lacking.size() == 1;
+            row->outcome = AlteryxImportOutcome::needsAttention;
+            appendReviewSentence(row->note, "Reads " + config_text::join(lacking, ", ") + ", which its input does not " +
+                                                "have: the run stops on " + (one ? "it" : "them") + " until the input " +
+                                                (one ? "has it" : "has them") + " or the task is changed.");
+        }
+    }
+
+    AlteryxImportMappingRow* rowOfTask(const std::string& taskId) {
+        for (AlteryxImportMappingRow& row : rows_) {
+            if (row.taskId == taskId) return &row;
+        }
+        return nullptr;
+    }
+
+    static Point taskPosition(const Json& task) {
+        const Json position = task.value("position", Json::object());
+        return {position.value("x", 0.0), position.value("y", 0.0)};
+    }
+
+    // A tool without a counterpart that stands between tasks hands its input on unchanged: the
+    // tasks after it would run green on rows the tool never gave them. Its stub stops the run
+    // until the user has seen it, and every task after it says from what it computes.
+    void stopAtStubsOnTheDataPath(const Json& connections) {
+        std::set<std::string> fed;
+        std::set<std::string> feeding;
+        for (const auto& connection : connections) {
+            fed.insert(connection.value("targetTaskId", std::string()));
+            feeding.insert(connection.value("sourceTaskId", std::string()));
+        }
+        // Tools whose rows leave as they came in: handing them on computes what the tool computed.
+        static const std::set<std::string> kRowsUnchanged = {"blockuntildone"};
+        std::map<std::string, const AlteryxToolNode*> between;
+        for (const auto& [taskId, tool] : stubs_) {
+            if (kRowsUnchanged.count(config_text::toLower(tool->shortPlugin()))) continue;
+            if (fed.count(taskId) && feeding.count(taskId)) between.emplace(taskId, tool);
+        }
+        if (between.empty()) return;
+        for (Json& task : tasks_) {
+            const std::string id = task.value("id", std::string());
+            const auto stub = between.find(id);
+            if (stub == between.end()) continue;
+            const std::string label = AlteryxTaskBuilder::toolLabel(*stub->second);
+            const std::string message = label + " is not converted: the tasks after it would compute from the rows it " +
+                                        "is given, not from what it would have made of them. Rebuild it before the " +
+                                        "next task, or change this comment to run on without it.";
+            task["unsetSettings"] = UnsetTaskSettings{message, task.value("inputData", std::string())}.toJson();
+            for (AlteryxImportMappingRow& row : rows_) {
+                if (row.taskId == id) row.note += " The run stops here until this comment is changed.";
+            }
+        }
+        for (AlteryxImportMappingRow& row : rows_) {
+            if (!row.taskId || stubs_.count(*row.taskId)) continue;
+            std::vector<std::string> through;
+            std::set<std::string> seen{*row.taskId};
+            std::vector<std::string> pending{*row.taskId};
+            while (!pending.empty()) {
+                const std::string current = pending.back();
+                pending.pop_back();
+                for (const auto& connection : connections) {
+                    const std::string source = connection.value("sourceTaskId", std::string());
+                    if (connection.value("targetTaskId", std::string()) != current || !seen.insert(source).second) continue;
+                    pending.push_back(source);
+                    if (const auto stub = between.find(source); stub != between.end()) {
+                        through.push_back(AlteryxTaskBuilder::toolLabel(*stub->second));
+                    }
+                }
+            }
+            if (through.empty()) continue;
+            std::sort(through.begin(), through.end());
+            const std::string tools = config_text::join(through, ", ");
+            row.outcome = AlteryxImportOutcome::needsAttention;
+            appendReviewSentence(row.note, "Its input comes through " + tools + ", not converted: the task computes " +
+                                               "from what reaches " + (through.size() == 1 ? "that tool" : "those tools") +
+                                               ", not from what " + tools + " would have filled.");
+        }
+    }
+
     void noteTakenUnionOrder(const std::string& taskId) {
         const std::string unordered = alteryx_mappings::kUnionReview;
         for (AlteryxImportMappingRow& row : rows_) {
@@ -283,6 +556,10 @@ private:
             if (kindName == "Union" && !alteryx_mappings::unionOutputOrder(tool, model_.connections).empty()) {
                 unionTasks_.emplace_back(tasks_.size(), &tool);
             }
+            if (kindName == "Union" &&
+                alteryx_mappings::unionFieldMapping(tool) != alteryx_mappings::UnionFieldMapping::byName) {
+                positionalUnions_.emplace_back(tasks_.size(), &tool);
+            }
             Json mapped = std::move(*task);
             if (kindName == "Filter" && hasOutgoingPort(tool.toolId, kFilterFalsePorts)) {
                 Json falseTask = falseOutputTask(mapped, taskId + "_False");
@@ -311,9 +588,13 @@ private:
             std::vector<std::string> dropped;
             tasks_.push_back(commentForUnmapped(tool, taskId, dropped));
             const std::string credentials = AlteryxCredentialScrub::note(dropped);
+            std::string note = "No QXJ equivalent — Comment stub kept to preserve connections.";
+            if (const auto made = fieldsMadeBy(tool); !made.empty()) {
+                note += " It makes " + config_text::join(made, ", ") + ", which no converted task makes.";
+            }
             addRow(tool, taskId + " · Comments", taskId, AlteryxImportOutcome::cannotMap,
-                   "No QXJ equivalent — Comment stub kept to preserve connections." +
-                       (credentials.empty() ? std::string() : " " + credentials));
+                   note + (credentials.empty() ? std::string() : " " + credentials));
+            stubs_.emplace(taskId, &tool);
             ++commentCount_;
             return;
         }
@@ -324,7 +605,7 @@ private:
     // The fields the tool names that a tool upstream made without a counterpart here: "X (made by
     // ToolID n)", joined; empty when there are none.
     std::string fieldsMadeByUnconvertedTools(const AlteryxToolNode& tool) const {
-        std::map<std::string, std::pair<std::string, std::string>> made;  // key -> (name, ToolID)
+        std::map<std::string, std::pair<std::string, std::string>> made;  // key -> (name, by whom)
         std::set<std::string> seen{tool.toolId};
         std::vector<std::string> pending{tool.toolId};
         while (!pending.empty()) {
@@ -334,19 +615,20 @@ private:
                 if (connection.destinationToolId != current || !seen.insert(connection.originToolId).second) continue;
                 pending.push_back(connection.originToolId);
                 const AlteryxToolNode* upstream = toolById(connection.originToolId);
-                if (!upstream || collapsed_.count(upstream->toolId) || AlteryxToolDispatch::kindOf(*upstream) ||
-                    AlteryxToolDispatch::isInputData(*upstream) || AlteryxToolDispatch::interfaceToolLoss(*upstream)) {
+                if (upstream && AlteryxToolDispatch::isInputData(*upstream)) {
+                    for (const auto& name : notInWorkbook(*upstream)) {
+                        made.try_emplace(fieldKindKey(name), name,
+                                         "added by Alteryx to the rows of ToolID " + upstream->toolId +
+                                             "; the workbook has no such column");
+                    }
                     continue;
                 }
-                const AlteryxFieldKinds before = fieldKinds_->inputOf(upstream->toolId);
-                std::vector<std::string> names;
-                for (const auto& [name, type] : AlteryxConfigReader::metaInfoFields(upstream->configXml)) {
-                    names.push_back(name);
+                if (!upstream || collapsed_.count(upstream->toolId) || AlteryxToolDispatch::kindOf(*upstream) ||
+                    AlteryxToolDispatch::interfaceToolLoss(*upstream)) {
+                    continue;
                 }
-                if (auto named = AlteryxConfigReader::tagText(upstream->configXml, "FieldName")) names.push_back(*named);
-                for (const auto& name : names) {
-                    const std::string key = fieldKindKey(name);
-                    if (!before.count(key)) made.try_emplace(key, config_text::trim(name), upstream->toolId);
+                for (const auto& name : fieldsMadeBy(*upstream)) {
+                    made.try_emplace(fieldKindKey(name), config_text::trim(name), "made by ToolID " + upstream->toolId);
                 }
             }
         }
@@ -359,24 +641,63 @@ private:
             const std::string name = match->group(1) ? *match->group(1) : match->group(2).value_or(std::string());
             const auto it = made.find(fieldKindKey(AlteryxFieldSanitize::decodeXmlEntities(name)));
             if (it == made.end() || !listed.insert(it->first).second) continue;
-            found.push_back(it->second.first + " (made by ToolID " + it->second.second + ")");
+            found.push_back(it->second.first + " (" + it->second.second + ")");
         }
         return config_text::join(found, ", ");
+    }
+
+    // The declared fields of an Input Data tool that its workbook has no column for.
+    const std::vector<std::string>& notInWorkbook(const AlteryxToolNode& tool) const {
+        const auto known = notInWorkbook_.find(tool.toolId);
+        if (known != notInWorkbook_.end()) return known->second;
+        const std::string taskId = AlteryxTaskBuilder::taskIdFromToolId(tool.toolId);
+        return notInWorkbook_[tool.toolId] =
+                   alteryx_mappings::mapDbFileInput(tool, taskId, fit_, workflowFolder_).notInWorkbook;
+    }
+
+    // The fields a tool without a counterpart adds to what it is given: those its rows carry that
+    // its input does not.
+    std::vector<std::string> fieldsMadeBy(const AlteryxToolNode& tool) const {
+        const AlteryxFieldKinds before = fieldKinds_->inputOf(tool.toolId);
+        std::vector<std::string> made;
+        std::set<std::string> keys;
+        for (const auto& name : fieldsNamedByTool(tool)) {
+            const std::string key = fieldKindKey(name);
+            if (!before.count(key) && keys.insert(key).second) made.push_back(config_text::trim(name));
+        }
+        return made;
     }
 
     void placeInputData(const AlteryxToolNode& tool, const std::string& taskId) {
         alteryx_mappings::DbFileEmit emit = alteryx_mappings::mapDbFileInput(tool, taskId, fit_, workflowFolder_);
         const std::string missing =
             emit.missingFile ? " The file " + *emit.missingFile + " is not there; put it there or change the path." : "";
+        std::string said;
+        const bool imports = emit.hasImport();
         taskCount_ += static_cast<int>(emit.tasks.size());
         for (auto& task : emit.tasks) tasks_.push_back(std::move(task));
         for (auto& connection : emit.connections) extraConnections_.push_back(std::move(connection));
         toolTask_[tool.toolId] = emit.taskId;
-        if (emit.hasImport()) {
-            std::string whole;
+        notInWorkbook_[tool.toolId] = emit.notInWorkbook;
+        if (!emit.notInWorkbook.empty()) {
+            const bool one = emit.notInWorkbook.size() == 1;
+            said += " " + config_text::join(emit.notInWorkbook, ", ") + (one ? " is" : " are") +
+                     " not a column of the workbook (Alteryx adds " + (one ? "it" : "them") +
+                     " to the rows it reads): the import leaves " + (one ? "it" : "them") + " out.";
+        }
+        std::string renamedLabel;
+        std::string renamedNote;
+        if (!emit.renamed.empty()) {
+            std::vector<std::string> pairs;
+            for (const auto& [own, plain] : emit.renamed) pairs.push_back(own + " → " + plain);
+            renamedLabel = " + " + emit.taskId + " · Cleanse Fields";
+            renamedNote = " The table keeps the file's own field names; " + emit.taskId + " names them as the later "
+                          "tasks read them: " + config_text::join(pairs, ", ") + ".";
+        }
+        if (imports) {
             if (!emit.wholeNumberColumns.empty()) {
                 const bool one = emit.wholeNumberColumns.size() == 1;
-                whole = " " + config_text::join(emit.wholeNumberColumns, ", ") + (one ? " holds" : " hold") +
+                said += " " + config_text::join(emit.wholeNumberColumns, ", ") + (one ? " holds" : " hold") +
                         " whole numbers only and " + (one ? "is" : "are") +
                         " imported without decimals, where Alteryx reads a Double: a fraction a later workbook holds "
                         "there is rounded, and the run names it; give the column decimals in the import to keep "
@@ -384,15 +705,15 @@ private:
             }
             addRow(tool, taskId + "_Import · Import Data + " + taskId + " · Open Table", taskId + "_Import",
                    AlteryxImportOutcome::needsAttention,
-                   "Excel path/sheet from MetaInfo — confirm file path and run Import." + missing + whole);
+                   "Excel path/sheet from MetaInfo — confirm file path and run Import." + missing + said);
         } else if (emit.connection) {
-            addRow(tool, taskId + " · Open Table", taskId, AlteryxImportOutcome::needsAttention,
+            addRow(tool, taskId + " · Open Table" + renamedLabel, taskId, AlteryxImportOutcome::needsAttention,
                    "Reads from a database connection (" + *emit.connection +
                        "): import the table through the database import, then point the Open Table at it. The "
-                       "connection text and any login in it are not stored.");
+                       "connection text and any login in it are not stored." + renamedNote);
         } else {
-            addRow(tool, taskId + " · Open Table", taskId, AlteryxImportOutcome::needsAttention,
-                   "No xlsx lineage — Open Table only; create/load the table manually." + missing);
+            addRow(tool, taskId + " · Open Table" + renamedLabel, taskId, AlteryxImportOutcome::needsAttention,
+                   "No xlsx lineage — Open Table only; create/load the table manually." + missing + renamedNote);
         }
     }
 
@@ -590,6 +911,9 @@ private:
     std::vector<std::pair<std::size_t, const AlteryxToolNode*>> findReplaceTasks_;
     std::vector<std::pair<std::size_t, const AlteryxToolNode*>> unionTasks_;
     std::vector<SplitOutput> splitOutputs_;
+    std::vector<std::pair<std::size_t, const AlteryxToolNode*>> positionalUnions_;
+    std::map<std::string, const AlteryxToolNode*> stubs_;
+    mutable std::map<std::string, std::vector<std::string>> notInWorkbook_;  // ToolID -> fields  // Comments stub task id -> its tool
     std::vector<AlteryxConnection> connections_;
     std::vector<AlteryxImportMappingRow> rows_;
     int taskCount_ = 0;

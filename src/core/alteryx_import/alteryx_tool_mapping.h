@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -114,6 +115,19 @@ inline constexpr const char* kOrderedUnionReview =
 std::optional<std::string> buildUnionInputData(const AlteryxToolNode& tool,
                                                const std::vector<AlteryxConnection>& alteryxConnections,
                                                const std::unordered_map<std::string, std::string>& toolTask);
+// How a Union lines up its inputs' fields (its Mode): by name, by position, or by a map set by hand.
+enum class UnionFieldMapping { byName, byPosition, manual };
+UnionFieldMapping unionFieldMapping(const AlteryxToolNode& tool);
+// For a Union that stacks by position, the renames before the Append that give each input after
+// the first the first input's field names, place by place (empty for an input whose names are
+// those already); the problem instead when an input's fields are not known or not as many.
+struct UnionPositionalRenames {
+    std::vector<std::vector<std::pair<std::string, std::string>>> renames;  // per input: from -> to
+    std::string problem;
+};
+UnionPositionalRenames unionPositionalRenames(const std::vector<std::optional<std::vector<std::string>>>& inputFields);
+// What the review and the run say of a Union whose field map the Append cannot keep.
+std::string unionFieldMapLoss(UnionFieldMapping mapping, const std::string& problem);
 nlohmann::ordered_json mapSummarize(const AlteryxMappingContext& context);
 nlohmann::ordered_json mapCrossTab(const AlteryxMappingContext& context);
 // The review's words for a Cross Tab of which no group fields were read; the run stops with them.
@@ -178,7 +192,12 @@ struct DbFileEmit {
     std::optional<std::string> connection;
     // The workbook's columns Alteryx declares Double whose numbers are all whole, imported without decimals.
     std::vector<std::string> wholeNumberColumns;
-    bool hasImport() const { return tasks.size() > 1; }
+    // Declared fields the workbook has no column for (Alteryx's FileName), left out of the import.
+    std::vector<std::string> notInWorkbook;
+    // The file's own field names and the plain names a rename after the Open Table gives them,
+    // where the table is loaded by hand.
+    std::vector<std::pair<std::string, std::string>> renamed;
+    bool hasImport() const { return !tasks.empty() && tasks.front().value("type", std::string()) == "Import Data"; }
 };
 // A relative file setting is read from the workflow file's folder, as Alteryx reads it; without
 // a folder it stays as written and nothing is looked up.
@@ -200,8 +219,7 @@ std::vector<std::string> joinRenamedFields(const std::optional<std::string>& con
 std::vector<std::string> joinInfoFields(const std::optional<std::string>& configXml, const std::string& side);
 std::string buildJoinInputData(const AlteryxToolNode& tool, const std::vector<AlteryxConnection>& alteryxConnections,
                                const std::unordered_map<std::string, std::string>& toolTask,
-                               const std::vector<nlohmann::ordered_json>& tasks,
-                               const nlohmann::ordered_json& flowConnections,
+                               const std::map<std::string, std::vector<std::string>>& taskFields,
                                const std::vector<AlteryxToolNode>& tools);
 // The ids of the tasks that feed a two-input task's first and second input, read from its
 // configuration text; empty when unknown.

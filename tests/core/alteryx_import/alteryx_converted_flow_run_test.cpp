@@ -84,6 +84,26 @@ protected:
         return result;
     }
 
+    // The converted flow scoped, checked, its Text Input tables created, then stored and read back
+    // as a saved flow is, ready to run.
+    void loadAsStored(const AlteryxToQxjResult& result) {
+        Json flow = result.flow;
+        applyFlowScopedTextInputTableNames(flow, "Run");
+        const auto checked = WorkflowImportValidator::validateAndSanitize(flow, ImportSource::assistant);
+        ASSERT_TRUE(checked.isValid());
+        for (const auto& statement : textInputCreateStatements(checked.document)) {
+            project.manager().execute(statement.sql);
+        }
+        const LoadedFlow imported = FlowDocumentLoader::loadDocument(checked.document);
+        LoadedFlow loaded = FlowDocumentLoader::loadDocument(FlowDocument::decode(
+            FlowDocument::serialize(FlowDocument::build(imported.tasks, imported.connectors, 4, std::nullopt))));
+        snapshot_ = FlowRunSnapshot{};
+        snapshot_.tasks = loaded.tasks;
+        snapshot_.connections = loaded.connectors;
+        snapshot_.projectDatabasePath = project.path();
+        snapshot_.flowId = "F1";
+    }
+
     // The imported flow run once more, over its tables as they are now.
     void runAgain() {
         lastReport_ = runOnce();
@@ -525,22 +545,7 @@ TEST_F(AlteryxConvertedFlowRunTest, ToolsWithoutGroupsStopTheRunUntilTheirSettin
                 runTool("2", c.plugin, c.configuration) + sortBy("3", "Region"),
             runLink("1", "2") + runLink("2", "3"));
         AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x");
-        Json flow = result.flow;
-        applyFlowScopedTextInputTableNames(flow, "Run");
-        const auto checked = WorkflowImportValidator::validateAndSanitize(flow, ImportSource::assistant);
-        ASSERT_TRUE(checked.isValid());
-        for (const auto& statement : textInputCreateStatements(checked.document)) {
-            project.manager().execute(statement.sql);
-        }
-        // Stored and read back as a saved flow is.
-        const LoadedFlow imported = FlowDocumentLoader::loadDocument(checked.document);
-        LoadedFlow loaded = FlowDocumentLoader::loadDocument(
-            FlowDocument::decode(FlowDocument::serialize(FlowDocument::build(imported.tasks, imported.connectors, 4, std::nullopt))));
-        snapshot_ = FlowRunSnapshot{};
-        snapshot_.tasks = loaded.tasks;
-        snapshot_.connections = loaded.connectors;
-        snapshot_.projectDatabasePath = project.path();
-        snapshot_.flowId = "F1";
+        loadAsStored(result);
         const FlowRunReport stopped = runOnce();
         EXPECT_EQ(stopped.outcome, RunOutcome::error) << c.plugin;
         EXPECT_EQ(stopped.result.failedTaskName, std::optional<std::string>("Task002")) << c.plugin;
@@ -695,6 +700,95 @@ TEST_F(AlteryxConvertedFlowRunTest, WholeNumberWorkbookColumnsGetNoDecimals) {
     EXPECT_THAT(lastReport_.conversionWarnings["Task001_Import"], HasSubstr("Code: 1 was rounded (row 2 \"100.5\")"));
 }
 
+// One name for a field along the converted flow: the import writes the workbook's columns under
+// the names the later tasks read (CORREIO_ELETRÔNICO, Store Number), found by the sheet's own
+// headers; FileName, which Alteryx adds to the rows it reads, is no column of the sheet and is left
+// out of the import, named in its review and in the review of each task that reads it.
+TEST_F(AlteryxConvertedFlowRunTest, WorkbookColumnsKeepOneNameAlongTheFlow) {
+    registerFileImporters();
+    const std::filesystem::path folder = project.dir() / "workflows";
+    std::filesystem::create_directories(folder);
+    const auto text = [](const std::string& ref, int shared) {
+        return "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(shared) + "</v></c>";
+    };
+    const auto number = [](const std::string& ref, const std::string& value) {
+        return "<c r=\"" + ref + "\"><v>" + value + "</v></c>";
+    };
+    testing::XlsxTestWriter()
+        .sharedStrings({"<t>CORREIO_ELETRÔNICO</t>", "<t>Store Number</t>", "<t>Amount</t>", "<t>a@x.br</t>",
+                        "<t>b@x.br</t>", "<t>c@x.br</t>"})
+        .sheet({"Sheet1",
+                "<row r=\"1\">" + text("A1", 0) + text("B1", 1) + text("C1", 2) + "</row><row r=\"2\">" + text("A2", 3) +
+                    number("B2", "7") + number("C2", "10") + "</row><row r=\"3\">" + text("A3", 4) + number("B3", "7") +
+                    number("C3", "5") + "</row><row r=\"4\">" + text("A4", 5) + number("B4", "2") + number("C4", "1") +
+                    "</row>",
+                "", "A1:C4"})
+        .write((folder / "Lojas.xlsx").string());
+    const std::string source = "File: " + (folder / "Lojas.xlsx").string() + "|||`Sheet1$`";
+    const auto declared = [&](const std::string& name, const std::string& type, const std::string& from) {
+        return R"(<Field name=")" + name + R"(" source=")" + from + R"(" type=")" + type + R"("/>)";
+    };
+    const std::string input =
+        R"(<Node ToolID="1"><GuiSettings Plugin="AlteryxBasePluginsGui.DbFileInput.DbFileInput"><Position x="0" y="0"/>)"
+        "</GuiSettings><Properties><Configuration><File>Lojas.xlsx|||`Sheet1$`</File></Configuration>"
+        R"(<MetaInfo connection="Output"><RecordInfo>)" + declared("CORREIO_ELETRÔNICO", "V_WString", source) +
+        declared("Store Number", "Int64", source) + declared("Amount", "Int64", source) +
+        declared("FileName", "V_WString", "FileName") + "</RecordInfo></MetaInfo></Properties></Node>";
+    const std::string summarize = runTool("2", "AlteryxSpatialPluginsGui.Summarize.Summarize",
+                                          R"(<SummarizeFields><SummarizeField field="Store Number" action="GroupBy"/>)"
+                                          R"(<SummarizeField field="Amount" action="Sum"/></SummarizeFields>)");
+    const std::string mail = runTool("3", "AlteryxBasePluginsGui.Filter.Filter",
+                                     "<Expression>Contains([CORREIO_ELETRÔNICO], &quot;@x&quot;)</Expression>");
+    const auto result = importAndRun(
+        runWorkflow(input + summarize + mail + sortBy("4", "Store Number") + sortBy("5", "Amount"),
+                    runLink("1", "2") + runLink("2", "4") + runLink("1", "3") + runLink("3", "5", "True")),
+        folder);
+    EXPECT_EQ(rowsOf("Task004"), (TableLines{"2|1|1", "7|15|2"}));
+    EXPECT_EQ(rowsOf("Task005"), (TableLines{"c@x.br|2|1", "b@x.br|7|5", "a@x.br|7|10"}));
+    ASSERT_NE(rowOfTool(result, "1"), nullptr);
+    EXPECT_THAT(rowOfTool(result, "1")->note,
+                HasSubstr("FileName is not a column of the workbook (Alteryx adds it to the rows it reads): the "
+                          "import leaves it out."));
+    for (const auto& task : result.flow["tasks"]) {
+        if (task["id"] != "Task001") continue;
+        std::vector<std::string> fields;
+        for (const auto& field : task["outputFieldList"]) fields.push_back(field["name"]);
+        EXPECT_EQ(fields, (std::vector<std::string>{"CORREIO_ELETR_NICO", "Store_Number", "Amount"}));
+    }
+
+    // A task that reads FileName is named before the run.
+    const auto named = AlteryxToQxjWorkflowConverter::convertXml(
+        runWorkflow(input + formula("6", "Source", "[FileName] + &quot;!&quot;"), runLink("1", "6")), "x", folder);
+    ASSERT_NE(rowOfTool(named, "6"), nullptr);
+    EXPECT_EQ(rowOfTool(named, "6")->outcome, AlteryxImportOutcome::needsAttention);
+    EXPECT_THAT(rowOfTool(named, "6")->note,
+                HasSubstr("Reads FileName (added by Alteryx to the rows of ToolID 1; the workbook has no such column)"));
+}
+
+// A table the user loads by hand keeps the file's own names ("Store Number"); a rename right after
+// its Open Table gives the later tasks the names they read, so the Summarize finds its field.
+TEST_F(AlteryxConvertedFlowRunTest, AHandLoadedTableIsNamedAsTheLaterTasksReadIt) {
+    project.manager().execute("CREATE TABLE \"stores.csv\" AS SELECT * FROM (VALUES (7, 10), (7, 5), (2, 1)) "
+                              "AS t(\"Store Number\", \"Amount\")");
+    const std::string input =
+        R"(<Node ToolID="1"><GuiSettings Plugin="AlteryxBasePluginsGui.DbFileInput.DbFileInput"><Position x="0" y="0"/>)"
+        "</GuiSettings><Properties><Configuration><File>stores.csv</File></Configuration>"
+        R"(<MetaInfo connection="Output"><RecordInfo><Field name="Store Number" source="File: stores.csv" type="Int64"/>)"
+        R"(<Field name="Amount" source="File: stores.csv" type="Int64"/></RecordInfo></MetaInfo></Properties></Node>)";
+    const auto result = importAndRun(runWorkflow(
+        input + runTool("2", "AlteryxSpatialPluginsGui.Summarize.Summarize",
+                        R"(<SummarizeFields><SummarizeField field="Store Number" action="GroupBy"/>)"
+                        R"(<SummarizeField field="Amount" action="Sum"/></SummarizeFields>)"),
+        runLink("1", "2")));
+    // Per store the amounts summed (7: 10 + 5; 2: 1), and the converted Summarize's row count.
+    EXPECT_EQ(rowsOf("Task002"), (TableLines{"2|1|1", "7|15|2"}));
+    ASSERT_NE(rowOfTool(result, "1"), nullptr);
+    EXPECT_EQ(rowOfTool(result, "1")->taskLabel, "Task001 · Open Table + Task001_Names · Cleanse Fields");
+    EXPECT_THAT(rowOfTool(result, "1")->note,
+                HasSubstr("The table keeps the file's own field names; Task001_Names names them as the later tasks "
+                          "read them: Store Number → Store_Number."));
+}
+
 // A Join keeps the fields its inputs give: names its select list keeps from another tool's fields
 // are not asked of the input.
 TEST_F(AlteryxConvertedFlowRunTest, AJoinTakesItsFieldsFromItsOwnInputs) {
@@ -720,6 +814,34 @@ TEST_F(AlteryxConvertedFlowRunTest, AJoinTakesItsFieldsFromItsOwnInputs) {
     EXPECT_EQ(rowsOf("Task034"), (TableLines{"1|Jan|a|b", "2|Feb|c|d"}));
 }
 
+// A Join's sides take the fields of the task on each anchor as the converted flow computes them,
+// where the workflow keeps no field declarations: a Summarize on the left gives its groups and
+// totals, not the fields of the Text Input before it.
+TEST_F(AlteryxConvertedFlowRunTest, AJoinSideTakesTheFieldsOfTheToolOnItsAnchor) {
+    const std::string xml = runWorkflow(
+        textInput("10", {"Team", "Week", "Games"},
+                  "<r><c>Owls</c><c>1</c><c>2</c></r><r><c>Owls</c><c>2</c><c>1</c></r><r><c>Hawks</c><c>1</c><c>3</c></r>") +
+            runTool("29", "AlteryxSpatialPluginsGui.Summarize.Summarize",
+                    R"(<SummarizeFields><SummarizeField field="Team" action="GroupBy"/>)"
+                    R"(<SummarizeField field="Games" action="Sum"/></SummarizeFields>)") +
+            textInput("30", {"Team", "City"}, "<r><c>Owls</c><c>Rome</c></r><r><c>Hawks</c><c>Oslo</c></r>") +
+            runTool("33", "AlteryxBasePluginsGui.Join.Join",
+                    R"(<JoinInfo connection="Left"><Field field="Team"/></JoinInfo><JoinInfo connection="Right">)"
+                    R"(<Field field="Team"/></JoinInfo>)") +
+            sortBy("34", "Team"),
+        runLink("10", "29") + runLink("29", "33", "Output", "Left") + runLink("30", "33", "Output", "Right") +
+            runLink("33", "34", "Join"));
+    const auto result = importAndRun(xml);
+    for (const auto& task : result.flow["tasks"]) {
+        if (task["id"] == "Task033") {
+            EXPECT_EQ(task["inputData"], "Team|Team|INNER|Task029|Task030|Team,Games,COUNT|Team,City");
+        }
+    }
+    // Per team the games summed (Owls 2 + 1, Hawks 3), joined to the team's city; the converted
+    // Summarize adds its count of rows, as its review says.
+    EXPECT_EQ(rowsOf("Task034"), (TableLines{"Hawks|3|1|Hawks|Oslo", "Owls|3|2|Owls|Rome"}));
+}
+
 std::string multiRow(const std::string& id, const std::string& field, const std::string& expression,
                      const std::string& groups, const std::string& type = "Double",
                      const std::string& otherRows = "Empty") {
@@ -729,6 +851,152 @@ std::string multiRow(const std::string& id, const std::string& field, const std:
                    R"(<UpdateField value="False"/><CreateField_Name>)" + field + "</CreateField_Name><CreateField_Type>" +
                        type + "</CreateField_Type><OtherRows>" + otherRows + "</OtherRows><NumRows value=\"1\"/><Expression>" +
                        expression + "</Expression>" + groupXml + "</GroupByFields>");
+}
+
+// Fields made by tools without a counterpart are named with the tool that makes them, in its own
+// row and in the row of each task that reads one; a field the input already has is not.
+TEST(AlteryxConvertedFlowTest, FieldsMadeByToolsWithoutACounterpartAreNamed) {
+    struct Case {
+        const char* plugin;
+        const char* configuration;
+        const char* read;  // the field a Summarize after the tool sums
+        const char* makes;
+    };
+    const Case cases[] = {
+        {"AlteryxBasePluginsGui.Transpose.Transpose", R"(<KeyFields><Field field="Region"/></KeyFields>)", "Value",
+         "It makes Name, Value, which no converted task makes."},
+        {"AlteryxBasePluginsGui.RunningTotal.RunningTotal",
+         R"(<GroupByFields><Field field="Region"/></GroupByFields><RunningTotalFields><Field field="Required"/>)"
+         "</RunningTotalFields>",
+         "RunTot_Required", "It makes RunTot_Required, which no converted task makes."},
+        {"AlteryxBasePluginsGui.JSONParse.JSONParse", "<JSON_Field>Doc</JSON_Field>", "JSON_Name",
+         "It makes JSON_Name, JSON_ValueString, JSON_ValueInt, JSON_ValueFloat, JSON_ValueBool, which no converted "
+         "task makes."},
+        {"AlteryxBasePluginsGui.RecordID.RecordID", "<FieldName>Row</FieldName>", "Row",
+         "It makes Row, which no converted task makes."},
+    };
+    for (const Case& c : cases) {
+        const std::string sums = std::string(R"(<SummarizeFields><SummarizeField field="Region" action="GroupBy"/>)") +
+                                 R"(<SummarizeField field=")" + c.read + R"(" action="Sum"/></SummarizeFields>)";
+        const auto result = AlteryxToQxjWorkflowConverter::convertXml(
+            runWorkflow(textInput("1", {"Region", "Required", "Doc"}, "<r><c>N</c><c>3</c><c>{}</c></r>") +
+                            runTool("2", c.plugin, c.configuration) +
+                            runTool("3", "AlteryxSpatialPluginsGui.Summarize.Summarize", sums) + sortBy("4", "Region"),
+                        runLink("1", "2") + runLink("2", "3") + runLink("3", "4")),
+            "x");
+        const AlteryxImportMappingRow* maker = rowOfTool(result, "2");
+        ASSERT_NE(maker, nullptr) << c.plugin;
+        EXPECT_THAT(maker->note, HasSubstr(c.makes)) << c.plugin;
+        const AlteryxImportMappingRow* reader = rowOfTool(result, "3");
+        ASSERT_NE(reader, nullptr) << c.plugin;
+        EXPECT_EQ(reader->outcome, AlteryxImportOutcome::needsAttention) << c.plugin;
+        EXPECT_THAT(reader->note, HasSubstr(std::string("Reads ") + c.read + " (made by ToolID 2), which no converted task makes"))
+            << c.plugin;
+        // Region came in with the rows: the Sort reads no field that the tool makes.
+        const AlteryxImportMappingRow* sorted = rowOfTool(result, "4");
+        ASSERT_NE(sorted, nullptr) << c.plugin;
+        EXPECT_THAT(sorted->note, Not(HasSubstr("Reads "))) << c.plugin;
+    }
+}
+
+// Three fill-downs that are not converted stand between the Text Input and a running total per
+// region: the run stops at the first of them, and the tasks after them say that they compute from
+// what the fill-downs were given. Once the user has changed the comments, the run goes on. A tool
+// without a counterpart at the end of the flow feeds nothing and stops nothing.
+TEST_F(AlteryxConvertedFlowRunTest, TasksAfterAToolThatIsNotConvertedStopTheRun) {
+    const auto fillDown = [](const std::string& id, const std::string& field) {
+        return runTool(id, "AlteryxBasePluginsGui.MultiFieldFormula.MultiFieldFormula",
+                       R"(<Fields><Field name=")" + field +
+                           R"("/></Fields><Expression>IF IsNull([_CurrentField_]) THEN [Row-1:_CurrentField_] ELSE )"
+                           "[_CurrentField_] ENDIF</Expression>");
+    };
+    const std::string xml = runWorkflow(
+        textInput("1", {"Region", "Amount"},
+                  "<r><c>N</c><c>1</c></r><r><c/><c>2</c></r><r><c>S</c><c>5</c></r><r><c/><c>6</c></r>") +
+            fillDown("2", "Region") + fillDown("3", "Region") + fillDown("4", "Region") +
+            multiRow("5", "Total", "[Row-1:Total]+[Amount]", "Region") +
+            runTool("8", "AlteryxBasePluginsGui.BlockUntilDone.BlockUntilDone", "") + sortBy("6", "Amount") +
+            runTool("7", "AlteryxBasePluginsGui.Render.Render", "<OutputFile>r.pdf</OutputFile>"),
+        runLink("1", "2") + runLink("2", "3") + runLink("3", "4") + runLink("4", "5") + runLink("5", "8") +
+            runLink("8", "6") + runLink("6", "7"));
+    AlteryxToQxjResult result = AlteryxToQxjWorkflowConverter::convertXml(xml, "x");
+    loadAsStored(result);
+    const FlowRunReport stopped = runOnce();
+    EXPECT_EQ(stopped.outcome, RunOutcome::error);
+    EXPECT_EQ(stopped.result.failedTaskName, std::optional<std::string>("Task002"));
+    ASSERT_TRUE(stopped.result.firstError);
+    EXPECT_THAT(*stopped.result.firstError,
+                HasSubstr("Task Task002: Tool 2 MultiFieldFormula is not converted: the tasks after it would compute "
+                          "from the rows it is given, not from what it would have made of them."));
+    EXPECT_EQ(project.scalar("SELECT count(*) FROM duckdb_tables() WHERE table_name = '" +
+                             flowTaskTableName("Task005", "F1") + "'"),
+              "0");
+
+    const std::pair<const char*, std::string> computesFrom[] = {
+        {"5", "Its input comes through Tool 2 MultiFieldFormula, Tool 3 MultiFieldFormula, Tool 4 MultiFieldFormula, "
+              "not converted: the task computes from what reaches those tools, not from what Tool 2 MultiFieldFormula, "
+              "Tool 3 MultiFieldFormula, Tool 4 MultiFieldFormula would have filled."},
+        {"6", "not from what Tool 2 MultiFieldFormula, Tool 3 MultiFieldFormula, Tool 4 MultiFieldFormula would have "
+              "filled."},
+    };
+    for (const auto& [id, part] : computesFrom) {
+        const AlteryxImportMappingRow* row = rowOfTool(result, id);
+        ASSERT_NE(row, nullptr) << id;
+        EXPECT_NE(row->outcome, AlteryxImportOutcome::mappedDirect) << id;
+        EXPECT_THAT(row->note, HasSubstr(part)) << id;
+    }
+    for (const char* id : {"2", "3", "4"}) {
+        EXPECT_THAT(rowOfTool(result, id)->note, HasSubstr("The run stops here until this comment is changed.")) << id;
+    }
+    // Neither the tool at the end nor one that hands its rows on as they came stops the run.
+    for (const char* id : {"7", "8"}) {
+        ASSERT_NE(rowOfTool(result, id), nullptr) << id;
+        EXPECT_THAT(rowOfTool(result, id)->note, Not(HasSubstr("run stops"))) << id;
+    }
+    EXPECT_THAT(rowOfTool(result, "6")->note, Not(HasSubstr("Tool 8")));
+
+    // The user has read the comments and runs on without the fill-downs: the regions stay empty
+    // where the workflow filled them, so the two empty ones total together.
+    for (auto& task : snapshot_.tasks) {
+        if (task.type == "Comments" && task.id != "Task008") task.inputData += "\nRun on without it.";
+    }
+    runAgain();
+    EXPECT_EQ(rowsOf("Task006"), (TableLines{"N|1|1", "|2|2", "S|5|5", "|6|8"}));
+}
+
+// A tool that reads a field its input does not have is named before the run; one that reads its
+// input's fields, or the field it makes itself, is not.
+TEST(AlteryxConvertedFlowTest, AFieldTheInputDoesNotHaveIsNamedBeforeTheRun) {
+    struct Case {
+        std::string tool;
+        const char* lacking;  // none: nothing is said
+    };
+    const Case cases[] = {
+        {runTool("2", "AlteryxSpatialPluginsGui.Summarize.Summarize",
+                 R"(<SummarizeFields><SummarizeField field="Store Number" action="GroupBy"/>)"
+                 R"(<SummarizeField field="Sales" action="Sum"/></SummarizeFields>)"),
+         "Reads Store_Number, which its input does not have: the run stops on it"},
+        {runTool("2", "AlteryxBasePluginsGui.Filter.Filter", "<Expression>[Amount] &gt; 1 AND [Tax] &lt; 2</Expression>"),
+         "Reads Amount, Tax, which its input does not have: the run stops on them"},
+        {runTool("2", "AlteryxSpatialPluginsGui.Summarize.Summarize",
+                 R"(<SummarizeFields><SummarizeField field="Region" action="GroupBy"/>)"
+                 R"(<SummarizeField field="Sales" action="Sum"/></SummarizeFields>)"),
+         nullptr},
+        {multiRow("2", "Running", "[Row-1:Running] + [Sales]", "Region"), nullptr},
+        {formula("2", "Double", "[Sales] * 2"), nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto result = AlteryxToQxjWorkflowConverter::convertXml(
+            runWorkflow(textInput("1", {"Region", "Sales"}, "<r><c>N</c><c>3</c></r>") + c.tool, runLink("1", "2")), "x");
+        const AlteryxImportMappingRow* row = rowOfTool(result, "2");
+        ASSERT_NE(row, nullptr) << c.tool;
+        if (c.lacking) {
+            EXPECT_EQ(row->outcome, AlteryxImportOutcome::needsAttention) << c.tool;
+            EXPECT_THAT(row->note, HasSubstr(c.lacking)) << c.tool;
+        } else {
+            EXPECT_THAT(row->note, Not(HasSubstr("which its input does not have"))) << c.tool;
+        }
+    }
 }
 
 TEST_F(AlteryxConvertedFlowRunTest, MultiRowFormulasReadEarlierRowsWithinTheirGroups) {
@@ -1040,6 +1308,81 @@ TEST_F(AlteryxConvertedFlowRunTest, AUnionOutputOrderChangesNothingWhereItIsNotT
     EXPECT_EQ(rowsOf("Task004"), (TableLines{"B1", "A1", "A2"}));
     ASSERT_NE(rowOfTool(filtered, "4"), nullptr);
     EXPECT_THAT(rowOfTool(filtered, "4")->note, HasSubstr("inputs stacked in the tool's output order"));
+}
+
+// A Union that lines its inputs up by position keeps doing so: the German input's fields are
+// renamed to the first input's names before the Append, so its rows fill the same columns. Where
+// that cannot be worked out (inputs of different widths), or the map was set by hand, the run
+// stops at the Append with the review's words.
+TEST_F(AlteryxConvertedFlowRunTest, AUnionByPositionStacksTheFieldsInTheirPlaces) {
+    const std::string inputs =
+        textInput("1", {"Customer", "City", "Amount"}, "<r><c>Ann</c><c>York</c><c>10</c></r>") +
+        textInput("2", {"Kunde", "Stadt", "Betrag"}, "<r><c>Jörg</c><c>Köln</c><c>7</c></r><r><c>Uwe</c><c>Bonn</c><c>3</c></r>");
+    const auto unionOf = [&](const std::string& mode, const std::string& more = "", const std::string& links = "") {
+        return runWorkflow(inputs + more +
+                               runTool("4", "AlteryxBasePluginsGui.Union.Union",
+                                       "<ByName_ErrorMode>Warning</ByName_ErrorMode><ByName_OutputMode>All"
+                                       "</ByName_OutputMode><Mode>" + mode + R"(</Mode><SetOutputOrder value="False"/>)") +
+                               sortBy("5", "Customer"),
+                           runLink("1", "4") + (links.empty() ? runLink("2", "4") : links) + runLink("4", "5"));
+    };
+    const auto result = importAndRun(unionOf("ByPos"));
+    EXPECT_EQ(rowsOf("Task005"), (TableLines{"Ann|York|10", "Jörg|Köln|7", "Uwe|Bonn|3"}));
+    ASSERT_NE(rowOfTool(result, "4"), nullptr);
+    EXPECT_EQ(rowOfTool(result, "4")->taskLabel, "Task004 · Append + Task004_In2 · Cleanse Fields");
+    EXPECT_THAT(rowOfTool(result, "4")->note,
+                HasSubstr("Fields are stacked by position, as the tool does: Task004_In2 renames Kunde → Customer, "
+                          "Stadt → City, Betrag → Amount before the Append."));
+
+    struct Stop {
+        std::string xml;
+        std::string words;
+    };
+    const Stop stops[] = {
+        {unionOf("Manual"), "The Union lines up its inputs' fields by a field map set by hand, which is not converted: "
+                            "the Append stacks them by name."},
+        {unionOf("ByPos", textInput("3", {"Kunde", "Stadt"}, "<r><c>Eva</c><c>Ulm</c></r>"), runLink("3", "4")),
+         "The Union lines up its inputs' fields by position, and input 2 has 2 fields where the first has 3: the "
+         "Append stacks them by name."},
+    };
+    for (const Stop& stop : stops) {
+        project.manager().execute("DROP TABLE IF EXISTS \"Task001_Run\"");
+        project.manager().execute("DROP TABLE IF EXISTS \"Task002_Run\"");
+        project.manager().execute("DROP TABLE IF EXISTS \"Task003_Run\"");
+        const AlteryxToQxjResult stopped = AlteryxToQxjWorkflowConverter::convertXml(stop.xml, "x");
+        loadAsStored(stopped);
+        const FlowRunReport report = runOnce();
+        EXPECT_EQ(report.outcome, RunOutcome::error) << stop.words;
+        EXPECT_EQ(report.result.failedTaskName, std::optional<std::string>("Task004")) << stop.words;
+        ASSERT_TRUE(report.result.firstError) << stop.words;
+        EXPECT_THAT(*report.result.firstError, HasSubstr("Task Task004: " + stop.words));
+        ASSERT_NE(rowOfTool(stopped, "4"), nullptr);
+        EXPECT_EQ(rowOfTool(stopped, "4")->outcome, AlteryxImportOutcome::needsAttention);
+        EXPECT_THAT(rowOfTool(stopped, "4")->note, HasSubstr(stop.words));
+    }
+
+    // A map set by hand with an output order: the order is said, and setting the inputs in it
+    // lets the run go on.
+    const auto named = [](const std::string& name, const std::string& from) {
+        return R"(<Connection name=")" + name + R"("><Origin ToolID=")" + from +
+               R"(" Connection="Output"/><Destination ToolID="4" Connection="Input"/></Connection>)";
+    };
+    const std::string ordered = runWorkflow(
+        inputs + runTool("4", "AlteryxBasePluginsGui.Union.Union",
+                         R"(<Mode>Manual</Mode><SetOutputOrder value="True"/><OutputOrder><Connection>#2</Connection>)"
+                         "<Connection>#1</Connection></OutputOrder>"),
+        named("#1", "1") + named("#2", "2"));
+    project.manager().execute("DROP TABLE IF EXISTS \"Task001_Run\"");
+    project.manager().execute("DROP TABLE IF EXISTS \"Task002_Run\"");
+    const AlteryxToQxjResult manual = AlteryxToQxjWorkflowConverter::convertXml(ordered, "x");
+    EXPECT_THAT(rowOfTool(manual, "4")->note, HasSubstr("Stack them in the tool's output order: Task002, Task001."));
+    loadAsStored(manual);
+    EXPECT_EQ(runOnce().outcome, RunOutcome::error);
+    for (auto& task : snapshot_.tasks) {
+        if (task.id == "Task004") task.inputData = "Task002,Task001|";
+    }
+    runAgain();
+    EXPECT_EQ(rowsOf("Task004"), (TableLines{"Jörg|Köln|7|∅|∅|∅", "Uwe|Bonn|3|∅|∅|∅", "∅|∅|∅|Ann|York|10"}));
 }
 
 // A Text to Columns that says how it splits, or names a root for its columns, or makes more than

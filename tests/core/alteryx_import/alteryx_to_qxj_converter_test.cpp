@@ -147,10 +147,14 @@ TEST(AlteryxToQxjConverterTest, ConvertsASmallWorkflowIntoTheFlowAndItsReviewRow
         {"5", "Task005 · Unique", "Task005", O::mappedDirect, "Unique → Unique (Unique Only) from Alteryx Unique port."},
         {"6", "— (not placed)", std::nullopt, O::ignored, "Browse is view-only — use QXJ table viewer."},
         {"7", "Task007 · Define Field", "Task007", O::mappedDirect, "Nothing to do."},
-        {"4", "Task004 · Export to Delimited", "Task004", O::mappedDirect, "Export path imported."},
+        // Written from what reaches the tool that is not converted, and the review says so.
+        {"4", "Task004 · Export to Delimited", "Task004", O::needsAttention,
+         "Export path imported. Its input comes through Tool 9 Fancy, not converted: the task computes from what "
+         "reaches that tool, not from what Tool 9 Fancy would have filled."},
         {"8", "— (not placed)", std::nullopt, O::ignored, "Canvas TextBox — ignored."},
         {"9", "Task009 · Comments", "Task009", O::cannotMap,
-         "No QXJ equivalent — Comment stub kept to preserve connections."},
+         "No QXJ equivalent — Comment stub kept to preserve connections. The run stops here until this comment is "
+         "changed."},
         {"11", "— (not placed)", std::nullopt, O::cannotMap,
          "No QXJ equivalent and not connected — not placed. Recreate manually if needed."},
     };
