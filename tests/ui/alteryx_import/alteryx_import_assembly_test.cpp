@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,9 +22,11 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/flow_canvas/task_palette.h"
+#include "core/models/export_delimited_config.h"
 #include "core/shell/main_page_state.h"
 #include "support/fake_crontab.h"
 #include "support/test_support.h"
+#include "support/ui_screenshots.h"
 #include "ui/alteryx_import/alteryx_import_command.h"
 #include "ui/alteryx_import/alteryx_import_name_dialog.h"
 #include "ui/alteryx_import/alteryx_import_review_panel.h"
@@ -86,6 +89,19 @@ protected:
                R"(<Configuration><Fields><Field name="Vendor"/></Fields><Data><r><c>Acme</c></r></Data></Configuration>)"
                R"(</Properties></Node></Nodes><Connections/></AlteryxDocument>)";
     }
+    // The workflow "Vendor list": a Text Input of one vendor feeding a tool of `plugin` with this
+    // configuration.
+    void writeVendorsInto(const std::string& plugin, const std::string& configuration) {
+        std::ofstream(dir / "Vendor list.yxmd", std::ios::binary)
+            << R"(<?xml version="1.0"?><AlteryxDocument><Nodes><Node ToolID="1"><GuiSettings )"
+               R"(Plugin="AlteryxBasePluginsGui.TextInput.TextInput"><Position x="60" y="100"/></GuiSettings><Properties>)"
+               R"(<Configuration><Fields><Field name="Vendor"/></Fields><Data><r><c>Acme</c></r></Data></Configuration>)"
+               R"(</Properties></Node><Node ToolID="2"><GuiSettings Plugin=")"
+            << plugin << R"("><Position x="200" y="100"/></GuiSettings><Properties><Configuration>)" << configuration
+            << R"(</Configuration></Properties></Node></Nodes><Connections><Connection><Origin ToolID="1" )"
+               R"(Connection="Output"/><Destination ToolID="2" Connection="Input"/></Connection></Connections>)"
+               "</AlteryxDocument>";
+    }
     // File > "Import from Alteryx project" clicked in the menu bar, the written workflow picked in
     // the chooser.
     void pickWorkflow() {
@@ -110,6 +126,18 @@ protected:
             if (dialog->isVisible()) return dialog;
         }
         return nullptr;
+    }
+    // The written workflow picked and imported under the name the dialog proposes; true once the
+    // import has ended (the spy's count reaches `imports`).
+    [[nodiscard]] bool importUnderItsOwnName(QSignalSpy& finished, int imports) {
+        pickWorkflow();
+        AlteryxImportNameDialog* dialog = nullptr;
+        if (!QTest::qWaitFor([&] {
+                return (dialog = shownDialog<AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"))) != nullptr;
+            }, 15000))
+            return false;
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        return QTest::qWaitFor([&] { return finished.count() >= imports; }, 15000);
     }
     // A flow made from the sidebar's "+", then changed on the canvas and not saved.
     void openChangedFlow(const QString& name) {
@@ -256,17 +284,55 @@ TEST_F(AlteryxImportAssemblyTest, AnImportedFlowRunThenChangedIsSavedUnderItsOwn
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 15000);
 }
 
+// Before an imported flow's first run, its review names what the run will do as the flow stands:
+// the file its export writes (the .csv the run makes, not the workflow's .flat), at the path the
+// user gave it after the import, not the one it came with.
+TEST_F(AlteryxImportAssemblyTest, TheReviewBeforeTheFirstRunNamesTheFileTheRunWrites) {
+    writeVendorsInto("AlteryxBasePluginsGui.DbFileOutput.DbFileOutput", "<File>GeneratedFlatFile.flat</File>");
+    auto* command = app->window().mainPage()->findChild<AlteryxImportCommand*>();
+    ASSERT_NE(command, nullptr);
+    QSignalSpy finished(command, &AlteryxImportCommand::importFinished);
+    ASSERT_TRUE(importUnderItsOwnName(finished, 1));
+    const AnalyticsTask* exported = nullptr;
+    for (const AnalyticsTask& task : app->flow().tasks())
+        if (task.type == "Export to Delimited") exported = &task;
+    ASSERT_NE(exported, nullptr);
+    const std::string exportId = exported->id;
+    const std::string exportName = exported->name;
+    const auto reviewLines = [&](const char* shot) -> std::string {
+        QAction* run = app->window().actions().action(ShellCommand::runFlow);
+        if (!QTest::qWaitFor([run] { return run->isEnabled(); }, 10000)) return "Run never enabled";
+        run->trigger();
+        QDialog* review = nullptr;
+        if (!QTest::qWaitFor([&] { return (review = shownDialog<QDialog>(QStringLiteral("flowReviewDialog"))) != nullptr; },
+                             10000))
+            return "no review before the run";
+        QStringList lines;
+        auto* items = review->findChild<QListWidget*>(QStringLiteral("reviewItems"));
+        for (int i = 0; items && i < items->count(); ++i) lines << items->item(i)->text();
+        testing::saveScreenshot(review, QStringLiteral("alteryx_import"), QLatin1String(shot));
+        QTest::mouseClick(review->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        return lines.join(QLatin1Char('\n')).toStdString();
+    };
+    const auto says = [&](const std::string& file) { return "Task \"" + exportName + "\" writes the file " + file; };
+    EXPECT_EQ(reviewLines("review_before_run_names_the_csv"), says((dir / "GeneratedFlatFile.csv").string()));
+    QTRY_VERIFY(!app->window().pageState().isRunning());
+
+    // The export pointed elsewhere before the run: the review follows it.
+    const std::string elsewhere = (dir / "checked" / "vendors").string();
+    app->flow().editTask(exportId, [&](AnalyticsTask& task) {
+        ExportDelimitedConfig config = ExportDelimitedConfig::parse(task.inputData);
+        config.path = elsewhere;
+        task.inputData = config.toText();
+    });
+    EXPECT_EQ(reviewLines("review_before_run_follows_the_path"), says(elsewhere + ".csv"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere + ".csv")) << "a cancelled review ran the flow";
+}
+
 // The review that follows an import with tools to look at belongs to the flow view: the workspace
 // switched to a table's data view closes it, while a switch that comes straight back keeps it.
 TEST_F(AlteryxImportAssemblyTest, TheReviewClosesWhenTheWorkspaceLeavesTheFlowView) {
-    std::ofstream(dir / "Vendor list.yxmd", std::ios::binary)
-        << R"(<?xml version="1.0"?><AlteryxDocument><Nodes><Node ToolID="1"><GuiSettings )"
-           R"(Plugin="AlteryxBasePluginsGui.TextInput.TextInput"><Position x="60" y="100"/></GuiSettings><Properties>)"
-           R"(<Configuration><Fields><Field name="Vendor"/></Fields><Data><r><c>Acme</c></r></Data></Configuration>)"
-           R"(</Properties></Node><Node ToolID="2"><GuiSettings Plugin="AlteryxSpatialPluginsGui.Buffer.Buffer">)"
-           R"(<Position x="200" y="100"/></GuiSettings><Properties><Configuration/></Properties></Node></Nodes>)"
-           R"(<Connections><Connection><Origin ToolID="1" Connection="Output"/><Destination ToolID="2" )"
-           R"(Connection="Input"/></Connection></Connections></AlteryxDocument>)";
+    writeVendorsInto("AlteryxSpatialPluginsGui.Buffer.Buffer", "");
     auto* command = app->window().mainPage()->findChild<AlteryxImportCommand*>();
     ASSERT_NE(command, nullptr);
     QSignalSpy finished(command, &AlteryxImportCommand::importFinished);
