@@ -22,6 +22,8 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/flow_canvas/task_palette.h"
+#include "core/importers/excel_import_config.h"
+#include "core/importers/xlsx_test_writer.h"
 #include "core/models/export_delimited_config.h"
 #include "core/shell/main_page_state.h"
 #include "support/fake_crontab.h"
@@ -31,6 +33,10 @@
 #include "ui/alteryx_import/alteryx_import_name_dialog.h"
 #include "ui/alteryx_import/alteryx_import_review_panel.h"
 #include "ui/assembly/application_assembly.h"
+#include "ui/importers/excel_import_screen.h"
+#include "ui/importers/import_local_file_missing_panel.h"
+#include "ui/page/flow_page.h"
+#include "ui/page/flow_page_controller.h"
 #include "ui/page/page_dialogs.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
@@ -327,6 +333,71 @@ TEST_F(AlteryxImportAssemblyTest, TheReviewBeforeTheFirstRunNamesTheFileTheRunWr
     });
     EXPECT_EQ(reviewLines("review_before_run_follows_the_path"), says(elsewhere + ".csv"));
     EXPECT_FALSE(std::filesystem::exists(elsewhere + ".csv")) << "a cancelled review ran the flow";
+}
+
+// A workflow converted while its workbook was elsewhere declares the sheet's numbers doubles (kept
+// with fifteen decimals). The workbook chosen later with "Choose another file" in the import's
+// settings is read as the conversion reads a workbook at hand: the column of whole numbers gets no
+// decimals, the one with a fraction keeps its fifteen, the text column stays text.
+TEST_F(AlteryxImportAssemblyTest, AWorkbookChosenInPlaceOfAMissingOneGetsTheDecimalsOfAFirstImport) {
+    const std::filesystem::path later = dir.path() / "later";
+    std::filesystem::create_directories(later);
+    const auto cell = [](const std::string& ref, const std::string& value, const std::string& attrs = "") {
+        return "<c r=\"" + ref + "\"" + attrs + "><v>" + value + "</v></c>";
+    };
+    const std::string workbook = (later / "Sales.xlsx").string();
+    testing::XlsxTestWriter()
+        .sharedStrings({"<t>Code</t>", "<t>Rate</t>", "<t>Name</t>", "<t>a</t>", "<t>b</t>"})
+        .sheet({"Sheet1",
+                "<row r=\"1\">" + cell("A1", "0", " t=\"s\"") + cell("B1", "1", " t=\"s\"") + cell("C1", "2", " t=\"s\"") +
+                    "</row><row r=\"2\">" + cell("A2", "100") + cell("B2", "1.5") + cell("C2", "3", " t=\"s\"") +
+                    "</row><row r=\"3\">" + cell("A3", "4") + cell("B3", "2") + cell("C3", "4", " t=\"s\"") + "</row>",
+                "", "A1:C3"})
+        .write(workbook);
+    const std::string source = R"(File: C:\Data\Sales.xlsx|||`Sheet1$`)";
+    std::ofstream(dir / "Vendor list.yxmd", std::ios::binary)
+        << R"(<?xml version="1.0"?><AlteryxDocument><Nodes><Node ToolID="1"><GuiSettings )"
+           R"(Plugin="AlteryxBasePluginsGui.DbFileInput.DbFileInput"><Position x="60" y="100"/></GuiSettings>)"
+           R"(<Properties><Configuration><File>C:\Data\Sales.xlsx|||`Sheet1$`</File></Configuration>)"
+           R"(<MetaInfo connection="Output"><RecordInfo><Field name="Code" source=")"
+        << source << R"(" type="Double"/><Field name="Rate" source=")" << source
+        << R"(" type="Double"/><Field name="Name" size="255" source=")" << source
+        << R"(" type="V_WString"/></RecordInfo></MetaInfo></Properties></Node></Nodes><Connections/></AlteryxDocument>)";
+    auto* command = app->window().mainPage()->findChild<AlteryxImportCommand*>();
+    ASSERT_NE(command, nullptr);
+    QSignalSpy finished(command, &AlteryxImportCommand::importFinished);
+    ASSERT_TRUE(importUnderItsOwnName(finished, 1));
+    std::string importId;
+    for (const AnalyticsTask& task : app->flow().tasks())
+        if (task.type == "Import Data" && task.excelImportJson) importId = task.id;
+    ASSERT_FALSE(importId.empty());
+    const auto configOf = [&] { return ExcelImportConfig::fromJsonString(app->flow().task(importId)->excelImportJson.value_or("")); };
+    const auto decimalsOf = [&] { return configOf().columnDecimals; };
+    ASSERT_EQ(decimalsOf(), (std::vector<int>{15, 15, 0})) << "the workbook was elsewhere at the conversion";
+
+    app->page().operations().openTaskEditor(importId);
+    QPushButton* settings = nullptr;
+    QTRY_VERIFY((settings = shownDialog<QPushButton>(QStringLiteral("importSettings"))) != nullptr);
+    QWidget* editor = settings->window();
+    QTest::mouseClick(settings, Qt::LeftButton);
+    ExcelImportScreen* wizard = nullptr;
+    QTRY_VERIFY((wizard = editor->findChild<ExcelImportScreen*>()) != nullptr && wizard->isVisible());
+    ImportLocalFileMissingPanel* missing = nullptr;
+    QTRY_VERIFY((missing = wizard->findChild<ImportLocalFileMissingPanel*>()) != nullptr && missing->isVisible());
+    QTest::mouseClick(missing->findChild<QPushButton*>(QStringLiteral("importFileMissingChoose")), Qt::LeftButton);
+    QFileDialog* chooser = nullptr;
+    QTRY_VERIFY((chooser = wizard->findChild<QFileDialog*>(QStringLiteral("excelFileChooser"))) != nullptr);
+    emit chooser->fileSelected(QString::fromStdString(workbook));
+    chooser->close();
+    QTRY_VERIFY_WITH_TIMEOUT(wizard->selectedSheet() == "Sheet1" && !wizard->isLoading() && !wizard->isCheckingSheet(),
+                             15000);
+    testing::saveScreenshot(wizard, QStringLiteral("alteryx_import"), QStringLiteral("workbook_chosen_for_a_missing_one"));
+    QTRY_VERIFY(wizard->primaryButton()->isEnabled());
+    QTest::mouseClick(wizard->primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY(!wizard->isVisible() || editor->findChild<ExcelImportScreen*>() == nullptr);
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_COMPARE(configOf().filePath, workbook);
+    EXPECT_EQ(decimalsOf(), (std::vector<int>{0, 15, 0}));
 }
 
 // The review that follows an import with tools to look at belongs to the flow view: the workspace
