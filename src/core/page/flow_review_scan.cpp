@@ -3,6 +3,9 @@
 #include <cctype>
 #include <set>
 
+#include "core/exports/excel_export_rules.h"
+#include "core/models/export_delimited_config.h"
+#include "core/qxj/export_excel_options.h"
 #include "core/sql_utils/generator_text.h"
 
 namespace fernhollow {
@@ -17,8 +20,23 @@ constexpr const char* kTextKeys[] = {"inputData",       "filter",          "expo
 // The export kinds keep their target path in the first "|" segment of their configuration.
 const std::set<std::string> kExportKinds{"Export to Excel", "Export to Delimited", "Export to PNG"};
 
-std::string exportPathOf(const std::string& type, const std::string& inputData) {
-    if (!kExportKinds.count(type)) return {};
+// The file an export's run writes, named as the run names it: its ending added, "<date>" and
+// "<time>" where the run stamps the name, "export" for a task without a path. The task's
+// exportFilename is not what the run reads.
+std::string writtenExportFile(const std::string& type, const std::string& inputData) {
+    if (type == "Export to Delimited") {
+        const ExportDelimitedConfig config = ExportDelimitedConfig::parse(inputData);
+        const std::string path = config.path.empty() ? "export" : config.path;
+        return gentext::forwardSlashes(path) + (config.includeDateTime ? " on <date> at <time>.csv" : ".csv");
+    }
+    if (type == "Export to Excel") {
+        ExportExcelOptions options = ExportExcelOptions::fromExportExcelTask({}, inputData);
+        const bool stamped = options.includeDateTime;
+        options.includeDateTime = false;
+        std::string name = excel_export::outputFileName(options, LocalDateTime{});
+        if (stamped) name = name.substr(0, name.size() - 5) + " on <date> at <time>.xlsx";
+        return options.outputFolder == "." ? name : options.outputFolder + "/" + name;
+    }
     return gentext::trim(inputData.substr(0, inputData.find('|')));
 }
 
@@ -77,10 +95,10 @@ std::vector<std::string> FlowReviewScan::scanDocument(const Json& document) {
         std::string name = reviewTextAt(task, "name");
         if (name.empty()) name = reviewTextAt(task, "id");
         const std::string prefix = "Task \"" + name + "\" ";
-        for (const std::string& file : {reviewTextAt(task, "exportFilename"),
-                                        exportPathOf(reviewTextAt(task, "type"), reviewTextAt(task, "inputData"))}) {
-            if (!file.empty()) add(prefix + "writes the file " + file);
-        }
+        const std::string type = reviewTextAt(task, "type");
+        const std::string file = kExportKinds.count(type) ? writtenExportFile(type, reviewTextAt(task, "inputData"))
+                                                          : reviewTextAt(task, "exportFilename");
+        if (!file.empty()) add(prefix + "writes the file " + file);
         for (const char* key : kTextKeys) {
             const std::string text = reviewTextAt(task, key);
             for (const auto& address : webAddresses(text)) add(prefix + "reaches the web address " + address);

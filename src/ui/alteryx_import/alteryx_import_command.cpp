@@ -44,6 +44,8 @@ namespace {
 
 
 const std::string kTableFailed = "Flow imported, but Text Input table create failed: ";
+constexpr const char* kCloseTip = "Close";
+constexpr const char* kCloseEndsReviewTip = "Close the flow: its Alteryx import review closes for good";
 
 struct Conversion {
     std::shared_ptr<AlteryxToQxjResult> result;
@@ -346,6 +348,17 @@ void AlteryxImportCommand::showReview(std::vector<AlteryxImportMappingRow> rows)
     placePanel();
     panel_->show();
     panel_->raise();
+    setCloseButtonTips(kCloseEndsReviewTip);
+}
+
+// The canvas's Close ends the review with the flow: its tip says so while a review is open.
+void AlteryxImportCommand::setCloseButtonTips(const char* tip) {
+    FlowCanvasView* view = canvas();
+    if (!view) return;
+    for (auto* button : view->viewport()->findChildren<QToolButton*>(QStringLiteral("workspaceCloseButton"),
+                                                                     Qt::FindDirectChildrenOnly)) {
+        button->setToolTip(QString::fromUtf8(tip));
+    }
 }
 
 void AlteryxImportCommand::locateRow(const AlteryxImportMappingRow& row) {
@@ -382,6 +395,7 @@ bool AlteryxImportCommand::taskIsUnderPanel(const std::string& taskId) const {
 
 void AlteryxImportCommand::dismissReview() {
     if (strobe_) strobe_->stop();
+    if (!reviewRows_.empty()) setCloseButtonTips(kCloseTip);
     reviewRows_.clear();
     reviewFlowId_.reset();
     panelOnLeft_ = false;

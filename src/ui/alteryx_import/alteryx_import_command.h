@@ -71,6 +71,7 @@ private:
                    int tablesCreated, const std::optional<std::string>& tableError);
     void showReview(std::vector<AlteryxImportMappingRow> rows);
     void placePanel();
+    void setCloseButtonTips(const char* tip);
     bool taskIsUnderPanel(const std::string& taskId) const;
     bool reviewIsStale() const;
     void followState();

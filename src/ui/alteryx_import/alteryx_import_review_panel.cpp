@@ -190,8 +190,10 @@ AlteryxImportReviewPanel::AlteryxImportReviewPanel(std::vector<AlteryxImportMapp
     layout->addWidget(scroll_, 1);
 
     auto* foot = new QHBoxLayout;
-    // Nothing keeps the rows once the panel closes: Done says so before it is pressed.
-    QLabel* closesForGood = textLabel(QStringLiteral("Done closes the review for good: it cannot be reopened."),
+    // Nothing keeps the rows once the panel closes: it says so before anything closes it, Done or
+    // the flow leaving the canvas.
+    QLabel* closesForGood = textLabel(QStringLiteral("Done, closing this flow or opening another one closes the review "
+                                                     "for good: it cannot be reopened."),
                                       TextStyle::bodySmall, false, this);
     closesForGood->setObjectName(QStringLiteral("doneClosesForGood"));
     closesForGood->setWordWrap(true);

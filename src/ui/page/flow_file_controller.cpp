@@ -14,6 +14,7 @@
 #include "core/duckdb/flow_storage.h"
 #include "core/field_propagation/field_propagation_manager.h"
 #include "core/page/flow_file_loader.h"
+#include "core/page/flow_review_scan.h"
 #include "core/page/stored_run_states.h"
 #include "core/page/workflow_import_validator.h"
 #include "core/project_items/meta_item_rows.h"
@@ -544,7 +545,18 @@ void FlowFileController::confirmReviewBeforeRun(std::function<void(bool)> done) 
         confirmReplacedTables(done);
     };
     if (pendingReview_.empty()) return thenTables(true);
-    auto* dialog = new FlowReviewDialog(pendingReview_, dialogParent_);
+    // What the flow will do as it stands, not as it came in: the user may have changed an address
+    // or a path since. The lines about the flow itself (its ACL project) are kept as they were.
+    std::vector<std::string> items;
+    for (const auto& item : pendingReview_)
+        if (item.rfind("Task \"", 0) != 0) items.push_back(item);
+    for (auto& item : FlowReviewScan::scanDocument(currentDocument())) items.push_back(std::move(item));
+    pendingReview_ = items;
+    if (items.empty()) {
+        if (state_.currentFlowId()) reviewByFlowId_.erase(*state_.currentFlowId());
+        return thenTables(true);
+    }
+    auto* dialog = new FlowReviewDialog(items, dialogParent_);
     connect(dialog, &QDialog::finished, this, [this, thenTables](int result) {
         if (result == QDialog::Accepted) {
             pendingReview_.clear();

@@ -139,15 +139,21 @@ TEST(WorkflowImportValidatorTest, WhatActsBeyondTheProjectIsListedForReview) {
         {"id":"5","name":"Sheet","type":"Export to Excel","inputData":" /srv/share/ledger.xlsx |Amount|datetime"},
         {"id":"6","name":"Csv","type":"Export to Delimited","inputData":"/srv/share/ledger|Amount|none|,|\""},
         {"id":"7","name":"Chart","type":"Export to PNG","inputData":"/srv/share/chart.png"},
-        {"id":"8","name":"Note","type":"Comments","inputData":"/srv/share/not-a-path"}]})");
+        {"id":"8","name":"Note","type":"Comments","inputData":"/srv/share/not-a-path"},
+        {"id":"9","name":"Flat","type":"Export to Delimited","exportFilename":"/srv/share/GeneratedFlatFile.flat",
+         "inputData":"/srv/share/GeneratedFlatFile||none|,|\""},
+        {"id":"10","name":"Stamped","type":"Export to Delimited","inputData":"out/daily||datetime|;|\""}]})");
     EXPECT_THAT(result.reviewItems,
                 ElementsAre("The flow names the ACL project C:\\Audit\\Year.ACL",
                             "Task \"Pull\" reaches the web address https://api.example.test/x?a=1",
-                            "Task \"Out\" writes the file /home/user/out.xlsx",
+                            // The file each run writes, not the name the task keeps from elsewhere.
+                            "Task \"Out\" writes the file export.xlsx",
                             "Task \"Calc\" reads the secret Bank.Token",
-                            "Task \"Sheet\" writes the file /srv/share/ledger.xlsx",
-                            "Task \"Csv\" writes the file /srv/share/ledger",
-                            "Task \"Chart\" writes the file /srv/share/chart.png"));
+                            "Task \"Sheet\" writes the file /srv/share/ledger on <date> at <time>.xlsx",
+                            "Task \"Csv\" writes the file /srv/share/ledger.csv",
+                            "Task \"Chart\" writes the file /srv/share/chart.png",
+                            "Task \"Flat\" writes the file /srv/share/GeneratedFlatFile.csv",
+                            "Task \"Stamped\" writes the file out/daily on <date> at <time>.csv"));
     EXPECT_FALSE(validate(R"({"tasks":[{"id":"1","inputData":"Sales"}]})").needsReview());
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,13 +22,21 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
 #include "core/flow_canvas/task_palette.h"
+#include "core/importers/excel_import_config.h"
+#include "core/importers/xlsx_test_writer.h"
+#include "core/models/export_delimited_config.h"
 #include "core/shell/main_page_state.h"
 #include "support/fake_crontab.h"
 #include "support/test_support.h"
+#include "support/ui_screenshots.h"
 #include "ui/alteryx_import/alteryx_import_command.h"
 #include "ui/alteryx_import/alteryx_import_name_dialog.h"
 #include "ui/alteryx_import/alteryx_import_review_panel.h"
 #include "ui/assembly/application_assembly.h"
+#include "ui/importers/excel_import_screen.h"
+#include "ui/importers/import_local_file_missing_panel.h"
+#include "ui/page/flow_page.h"
+#include "ui/page/flow_page_controller.h"
 #include "ui/page/page_dialogs.h"
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
@@ -86,6 +95,19 @@ protected:
                R"(<Configuration><Fields><Field name="Vendor"/></Fields><Data><r><c>Acme</c></r></Data></Configuration>)"
                R"(</Properties></Node></Nodes><Connections/></AlteryxDocument>)";
     }
+    // The workflow "Vendor list": a Text Input of one vendor feeding a tool of `plugin` with this
+    // configuration.
+    void writeVendorsInto(const std::string& plugin, const std::string& configuration) {
+        std::ofstream(dir / "Vendor list.yxmd", std::ios::binary)
+            << R"(<?xml version="1.0"?><AlteryxDocument><Nodes><Node ToolID="1"><GuiSettings )"
+               R"(Plugin="AlteryxBasePluginsGui.TextInput.TextInput"><Position x="60" y="100"/></GuiSettings><Properties>)"
+               R"(<Configuration><Fields><Field name="Vendor"/></Fields><Data><r><c>Acme</c></r></Data></Configuration>)"
+               R"(</Properties></Node><Node ToolID="2"><GuiSettings Plugin=")"
+            << plugin << R"("><Position x="200" y="100"/></GuiSettings><Properties><Configuration>)" << configuration
+            << R"(</Configuration></Properties></Node></Nodes><Connections><Connection><Origin ToolID="1" )"
+               R"(Connection="Output"/><Destination ToolID="2" Connection="Input"/></Connection></Connections>)"
+               "</AlteryxDocument>";
+    }
     // File > "Import from Alteryx project" clicked in the menu bar, the written workflow picked in
     // the chooser.
     void pickWorkflow() {
@@ -110,6 +132,18 @@ protected:
             if (dialog->isVisible()) return dialog;
         }
         return nullptr;
+    }
+    // The written workflow picked and imported under the name the dialog proposes; true once the
+    // import has ended (the spy's count reaches `imports`).
+    [[nodiscard]] bool importUnderItsOwnName(QSignalSpy& finished, int imports) {
+        pickWorkflow();
+        AlteryxImportNameDialog* dialog = nullptr;
+        if (!QTest::qWaitFor([&] {
+                return (dialog = shownDialog<AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"))) != nullptr;
+            }, 15000))
+            return false;
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        return QTest::qWaitFor([&] { return finished.count() >= imports; }, 15000);
     }
     // A flow made from the sidebar's "+", then changed on the canvas and not saved.
     void openChangedFlow(const QString& name) {
@@ -256,17 +290,120 @@ TEST_F(AlteryxImportAssemblyTest, AnImportedFlowRunThenChangedIsSavedUnderItsOwn
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 15000);
 }
 
+// Before an imported flow's first run, its review names what the run will do as the flow stands:
+// the file its export writes (the .csv the run makes, not the workflow's .flat), at the path the
+// user gave it after the import, not the one it came with.
+TEST_F(AlteryxImportAssemblyTest, TheReviewBeforeTheFirstRunNamesTheFileTheRunWrites) {
+    writeVendorsInto("AlteryxBasePluginsGui.DbFileOutput.DbFileOutput", "<File>GeneratedFlatFile.flat</File>");
+    auto* command = app->window().mainPage()->findChild<AlteryxImportCommand*>();
+    ASSERT_NE(command, nullptr);
+    QSignalSpy finished(command, &AlteryxImportCommand::importFinished);
+    ASSERT_TRUE(importUnderItsOwnName(finished, 1));
+    const AnalyticsTask* exported = nullptr;
+    for (const AnalyticsTask& task : app->flow().tasks())
+        if (task.type == "Export to Delimited") exported = &task;
+    ASSERT_NE(exported, nullptr);
+    const std::string exportId = exported->id;
+    const std::string exportName = exported->name;
+    const auto reviewLines = [&](const char* shot) -> std::string {
+        QAction* run = app->window().actions().action(ShellCommand::runFlow);
+        if (!QTest::qWaitFor([run] { return run->isEnabled(); }, 10000)) return "Run never enabled";
+        run->trigger();
+        QDialog* review = nullptr;
+        if (!QTest::qWaitFor([&] { return (review = shownDialog<QDialog>(QStringLiteral("flowReviewDialog"))) != nullptr; },
+                             10000))
+            return "no review before the run";
+        QStringList lines;
+        auto* items = review->findChild<QListWidget*>(QStringLiteral("reviewItems"));
+        for (int i = 0; items && i < items->count(); ++i) lines << items->item(i)->text();
+        testing::saveScreenshot(review, QStringLiteral("alteryx_import"), QLatin1String(shot));
+        QTest::mouseClick(review->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        return lines.join(QLatin1Char('\n')).toStdString();
+    };
+    const auto says = [&](const std::string& file) { return "Task \"" + exportName + "\" writes the file " + file; };
+    EXPECT_EQ(reviewLines("review_before_run_names_the_csv"), says((dir / "GeneratedFlatFile.csv").string()));
+    QTRY_VERIFY(!app->window().pageState().isRunning());
+
+    // The export pointed elsewhere before the run: the review follows it.
+    const std::string elsewhere = (dir / "checked" / "vendors").string();
+    app->flow().editTask(exportId, [&](AnalyticsTask& task) {
+        ExportDelimitedConfig config = ExportDelimitedConfig::parse(task.inputData);
+        config.path = elsewhere;
+        task.inputData = config.toText();
+    });
+    EXPECT_EQ(reviewLines("review_before_run_follows_the_path"), says(elsewhere + ".csv"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere + ".csv")) << "a cancelled review ran the flow";
+}
+
+// A workflow converted while its workbook was elsewhere declares the sheet's numbers doubles (kept
+// with fifteen decimals). The workbook chosen later with "Choose another file" in the import's
+// settings is read as the conversion reads a workbook at hand: the column of whole numbers gets no
+// decimals, the one with a fraction keeps its fifteen, the text column stays text.
+TEST_F(AlteryxImportAssemblyTest, AWorkbookChosenInPlaceOfAMissingOneGetsTheDecimalsOfAFirstImport) {
+    const std::filesystem::path later = dir.path() / "later";
+    std::filesystem::create_directories(later);
+    const auto cell = [](const std::string& ref, const std::string& value, const std::string& attrs = "") {
+        return "<c r=\"" + ref + "\"" + attrs + "><v>" + value + "</v></c>";
+    };
+    const std::string workbook = (later / "Sales.xlsx").string();
+    testing::XlsxTestWriter()
+        .sharedStrings({"<t>Code</t>", "<t>Rate</t>", "<t>Name</t>", "<t>a</t>", "<t>b</t>"})
+        .sheet({"Sheet1",
+                "<row r=\"1\">" + cell("A1", "0", " t=\"s\"") + cell("B1", "1", " t=\"s\"") + cell("C1", "2", " t=\"s\"") +
+                    "</row><row r=\"2\">" + cell("A2", "100") + cell("B2", "1.5") + cell("C2", "3", " t=\"s\"") +
+                    "</row><row r=\"3\">" + cell("A3", "4") + cell("B3", "2") + cell("C3", "4", " t=\"s\"") + "</row>",
+                "", "A1:C3"})
+        .write(workbook);
+    const std::string source = R"(File: C:\Data\Sales.xlsx|||`Sheet1$`)";
+    std::ofstream(dir / "Vendor list.yxmd", std::ios::binary)
+        << R"(<?xml version="1.0"?><AlteryxDocument><Nodes><Node ToolID="1"><GuiSettings )"
+           R"(Plugin="AlteryxBasePluginsGui.DbFileInput.DbFileInput"><Position x="60" y="100"/></GuiSettings>)"
+           R"(<Properties><Configuration><File>C:\Data\Sales.xlsx|||`Sheet1$`</File></Configuration>)"
+           R"(<MetaInfo connection="Output"><RecordInfo><Field name="Code" source=")"
+        << source << R"(" type="Double"/><Field name="Rate" source=")" << source
+        << R"(" type="Double"/><Field name="Name" size="255" source=")" << source
+        << R"(" type="V_WString"/></RecordInfo></MetaInfo></Properties></Node></Nodes><Connections/></AlteryxDocument>)";
+    auto* command = app->window().mainPage()->findChild<AlteryxImportCommand*>();
+    ASSERT_NE(command, nullptr);
+    QSignalSpy finished(command, &AlteryxImportCommand::importFinished);
+    ASSERT_TRUE(importUnderItsOwnName(finished, 1));
+    std::string importId;
+    for (const AnalyticsTask& task : app->flow().tasks())
+        if (task.type == "Import Data" && task.excelImportJson) importId = task.id;
+    ASSERT_FALSE(importId.empty());
+    const auto configOf = [&] { return ExcelImportConfig::fromJsonString(app->flow().task(importId)->excelImportJson.value_or("")); };
+    const auto decimalsOf = [&] { return configOf().columnDecimals; };
+    ASSERT_EQ(decimalsOf(), (std::vector<int>{15, 15, 0})) << "the workbook was elsewhere at the conversion";
+
+    app->page().operations().openTaskEditor(importId);
+    QPushButton* settings = nullptr;
+    QTRY_VERIFY((settings = shownDialog<QPushButton>(QStringLiteral("importSettings"))) != nullptr);
+    QWidget* editor = settings->window();
+    QTest::mouseClick(settings, Qt::LeftButton);
+    ExcelImportScreen* wizard = nullptr;
+    QTRY_VERIFY((wizard = editor->findChild<ExcelImportScreen*>()) != nullptr && wizard->isVisible());
+    ImportLocalFileMissingPanel* missing = nullptr;
+    QTRY_VERIFY((missing = wizard->findChild<ImportLocalFileMissingPanel*>()) != nullptr && missing->isVisible());
+    QTest::mouseClick(missing->findChild<QPushButton*>(QStringLiteral("importFileMissingChoose")), Qt::LeftButton);
+    QFileDialog* chooser = nullptr;
+    QTRY_VERIFY((chooser = wizard->findChild<QFileDialog*>(QStringLiteral("excelFileChooser"))) != nullptr);
+    emit chooser->fileSelected(QString::fromStdString(workbook));
+    chooser->close();
+    QTRY_VERIFY_WITH_TIMEOUT(wizard->selectedSheet() == "Sheet1" && !wizard->isLoading() && !wizard->isCheckingSheet(),
+                             15000);
+    testing::saveScreenshot(wizard, QStringLiteral("alteryx_import"), QStringLiteral("workbook_chosen_for_a_missing_one"));
+    QTRY_VERIFY(wizard->primaryButton()->isEnabled());
+    QTest::mouseClick(wizard->primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY(!wizard->isVisible() || editor->findChild<ExcelImportScreen*>() == nullptr);
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_COMPARE(configOf().filePath, workbook);
+    EXPECT_EQ(decimalsOf(), (std::vector<int>{0, 15, 0}));
+}
+
 // The review that follows an import with tools to look at belongs to the flow view: the workspace
 // switched to a table's data view closes it, while a switch that comes straight back keeps it.
 TEST_F(AlteryxImportAssemblyTest, TheReviewClosesWhenTheWorkspaceLeavesTheFlowView) {
-    std::ofstream(dir / "Vendor list.yxmd", std::ios::binary)
-        << R"(<?xml version="1.0"?><AlteryxDocument><Nodes><Node ToolID="1"><GuiSettings )"
-           R"(Plugin="AlteryxBasePluginsGui.TextInput.TextInput"><Position x="60" y="100"/></GuiSettings><Properties>)"
-           R"(<Configuration><Fields><Field name="Vendor"/></Fields><Data><r><c>Acme</c></r></Data></Configuration>)"
-           R"(</Properties></Node><Node ToolID="2"><GuiSettings Plugin="AlteryxSpatialPluginsGui.Buffer.Buffer">)"
-           R"(<Position x="200" y="100"/></GuiSettings><Properties><Configuration/></Properties></Node></Nodes>)"
-           R"(<Connections><Connection><Origin ToolID="1" Connection="Output"/><Destination ToolID="2" )"
-           R"(Connection="Input"/></Connection></Connections></AlteryxDocument>)";
+    writeVendorsInto("AlteryxSpatialPluginsGui.Buffer.Buffer", "");
     auto* command = app->window().mainPage()->findChild<AlteryxImportCommand*>();
     ASSERT_NE(command, nullptr);
     QSignalSpy finished(command, &AlteryxImportCommand::importFinished);

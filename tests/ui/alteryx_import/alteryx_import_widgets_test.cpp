@@ -152,11 +152,13 @@ TEST_F(ReviewPanelTest, ShowsThePieLegendAndTheOpenRows) {
     EXPECT_EQ(closed, 2);
     EXPECT_EQ(panel->findChild<QToolButton*>(QStringLiteral("closeReviewButton"))->toolTip(),
               QStringLiteral("Close review (cannot reopen)"));
-    // Done says before it is pressed that the review does not come back.
+    // The panel says before anything closes it that the review does not come back: Done, the
+    // flow's Close or another flow.
     auto* forGood = panel->findChild<QLabel*>(QStringLiteral("doneClosesForGood"));
     ASSERT_NE(forGood, nullptr);
     EXPECT_TRUE(forGood->isVisible());
-    EXPECT_EQ(forGood->text(), QStringLiteral("Done closes the review for good: it cannot be reopened."));
+    EXPECT_EQ(forGood->text(), QStringLiteral("Done, closing this flow or opening another one closes the review for "
+                                              "good: it cannot be reopened."));
     EXPECT_EQ(panel->findChild<QPushButton*>(QStringLiteral("doneButton"))->toolTip(),
               QStringLiteral("Close review (cannot reopen)"));
 }

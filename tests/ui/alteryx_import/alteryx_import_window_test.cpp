@@ -280,6 +280,28 @@ TEST_F(AlteryxImportWindowTest, AnotherFlowLoadedEndsTheReview) {
     EXPECT_TRUE(command->reviewRows().empty());
 }
 
+// The canvas's Close ends the review with the flow: while a review is open its tip says so, as the
+// panel does beside Done; once the review is over it is a plain Close again.
+TEST_F(AlteryxImportWindowTest, TheCanvasCloseSaysTheReviewEndsWithTheFlow) {
+    QSignalSpy finished(command, &ui::AlteryxImportCommand::importFinished);
+    auto* close = canvas()->viewport()->findChild<QToolButton*>(QStringLiteral("workspaceCloseButton"),
+                                                                Qt::FindDirectChildrenOnly);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
+    importUnderItsOwnName(write("Vendors.yxmd", vendorWorkflow()));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+    ASSERT_NE(command->panel(), nullptr);
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close the flow: its Alteryx import review closes for good"));
+    auto* forGood = command->panel()->findChild<QLabel*>(QStringLiteral("doneClosesForGood"));
+    ASSERT_NE(forGood, nullptr);
+    EXPECT_TRUE(forGood->text().contains(QStringLiteral("closing this flow or opening another one")));
+    testing::saveScreenshot(window.get(), kAlteryxImportWindowSuite, QStringLiteral("review_close_says_it_ends"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(command->panel() == nullptr, 10000);
+    EXPECT_EQ(window->pageState().viewMode(), UiViewMode::Blank);
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
+}
+
 TEST_F(AlteryxImportWindowTest, AnImportWithNothingToReviewShowsNoPanel) {
     QSignalSpy finished(command, &ui::AlteryxImportCommand::importFinished);
     const std::string filter = R"(<Configuration><Expression>[Amount] &gt; 100</Expression></Configuration>)";

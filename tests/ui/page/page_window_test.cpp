@@ -370,7 +370,7 @@ TEST_F(PageWindowTest, AFlowFileFromTheCommandLineIsReviewedBeforeItsFirstRun) {
     QStringList lines;
     for (int i = 0; i < items->count(); ++i) lines << items->item(i)->text();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("The flow names the ACL project C:\\Audit\\Year.ACL"),
-                                  QString::fromStdString("Task \"Task003\" writes the file " + exportPath)}));
+                                  QString::fromStdString("Task \"Task003\" writes the file " + exportPath + ".csv")}));
     review->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     QTRY_VERIFY(!review->isVisible());
     EXPECT_FALSE(window->pageState().isRunning());

@@ -41,6 +41,7 @@
 #include <QToolButton>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,7 @@
 #include "ui/alteryx_import/alteryx_import_command.h"
 #include "ui/alteryx_import/alteryx_import_name_dialog.h"
 #include "ui/canvas/flow_canvas_view.h"
+#include "ui/dialogs/project_creation_dialog.h"
 #include "ui/editors/sort_fields_panel.h"
 #include "ui/canvas/task_ribbon.h"
 #include "ui/canvas/flow_workspace_view.h"
@@ -621,6 +623,65 @@ protected:
         const QPointer<QWidget> open(editor);
         if (!click(editor->findChild<QPushButton*>(QLatin1String(button)))) return false;
         return QTest::qWaitFor([&] { return !open || !open->isVisible(); }, kPatienceMs);
+    }
+
+    // The File menu clicked open on the menu bar, then its entry of `command` clicked where the menu
+    // shows it, as a person reaches it; `whileOpen` runs while the menu is open. False when a step
+    // did not take.
+    [[nodiscard]] bool clickFileMenuEntry(ShellCommand command, const std::function<void()>& whileOpen = {}) {
+        auto* bar = app->window().findChild<QMenuBar*>(QStringLiteral("menuBar"));
+        if (!bar) return false;
+        QPointer<QMenu> file;
+        for (auto* menu : bar->findChildren<QMenu*>(QStringLiteral("menu_file"))) {
+            if (bar->actions().contains(menu->menuAction())) file = menu;
+        }
+        if (!file || !clickAt(bar, bar->mapToGlobal(bar->actionGeometry(file->menuAction()).center()))) return false;
+        if (!QTest::qWaitFor([file] { return file && file->isVisible(); }, kPatienceMs)) return false;
+        QAction* entry = app->window().actions().action(command);
+        if (!file->actions().contains(entry)) {
+            ADD_FAILURE() << "the File menu has no entry " << entry->text().toStdString();
+            return false;
+        }
+        shot(QStringLiteral("alteryx_menu_open"));
+        if (whileOpen) whileOpen();
+        if (!file || !file->isVisible()) {
+            ADD_FAILURE() << "the open File menu was replaced under the pointer";
+            return false;
+        }
+        return clickAt(file, file->mapToGlobal(file->actionGeometry(entry).center()));
+    }
+    // The file typed into the application's file chooser, then Return.
+    void pickInChooser(QFileDialog* chooser, const std::string& file) {
+        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        QTRY_VERIFY(name->hasFocus());
+        input.type(QString::fromStdString(file));
+        QTRY_COMPARE(name->text(), QString::fromStdString(file));
+        input.key("Return");
+    }
+    // A workflow of a Text Input (`fields`, `rows` as the tool writes them), a Sort by `sortField`
+    // and an Output Data writing `file` beside the workflow.
+    static std::string sortAndWriteWorkflow(const std::string& fields, const std::string& rows,
+                                            const std::string& sortField, const std::string& file) {
+        return R"(<?xml version="1.0"?><AlteryxDocument><Nodes><Node ToolID="1"><GuiSettings )"
+               R"(Plugin="AlteryxBasePluginsGui.TextInput.TextInput"><Position x="60" y="100"/></GuiSettings>)"
+               "<Properties><Configuration><Fields>" + fields + "</Fields><Data>" + rows +
+               R"(</Data></Configuration></Properties></Node><Node ToolID="2"><GuiSettings )"
+               R"(Plugin="AlteryxBasePluginsGui.Sort.Sort"><Position x="200" y="100"/></GuiSettings><Properties>)"
+               "<Configuration><SortInfo><Field " + sortField +
+               R"(/></SortInfo></Configuration></Properties></Node><Node ToolID="3"><GuiSettings )"
+               R"(Plugin="AlteryxBasePluginsGui.DbFileOutput.DbFileOutput"><Position x="340" y="100"/></GuiSettings>)"
+               "<Properties><Configuration><File>" + file +
+               R"(</File></Configuration></Properties></Node></Nodes><Connections><Connection><Origin ToolID="1" )"
+               R"(Connection="Output"/><Destination ToolID="2" Connection="Input"/></Connection><Connection><Origin )"
+               R"(ToolID="2" Connection="Output"/><Destination ToolID="3" Connection="Input"/></Connection>)"
+               "</Connections></AlteryxDocument>";
+    }
+    // The names of the project's stored flows, in order, as the window's worker reads them.
+    std::vector<std::string> storedFlowNames() {
+        std::vector<std::string> names;
+        for (const auto& r : read("SELECT name FROM qxj_meta.flows ORDER BY name")) names.push_back(dbValueText(r.value(0)));
+        return names;
     }
 
     // The flow "Review": the ledger's Open Table, a chain of Extract Data tasks with these filters,
@@ -1687,48 +1748,16 @@ TEST_F(X11Journey, TheOdbcWizardWalkedWithThePointerImportsAndTheSidebarShowsIt)
 TEST_F(X11Journey, AnImportOverAConvertedFlowRunAndNotChangedReachesItsChooser) {
     const std::string workflow = (dir / "Vendor list.yxmd").string();
     std::ofstream(workflow, std::ios::binary)
-        << R"(<?xml version="1.0"?><AlteryxDocument><Nodes><Node ToolID="1"><GuiSettings )"
-           R"(Plugin="AlteryxBasePluginsGui.TextInput.TextInput"><Position x="60" y="100"/></GuiSettings><Properties>)"
-           R"(<Configuration><Fields><Field name="Vendor"/></Fields><Data><r><c>Acme</c></r></Data></Configuration>)"
-           R"(</Properties></Node><Node ToolID="2"><GuiSettings Plugin="AlteryxBasePluginsGui.Sort.Sort"><Position )"
-           R"(x="200" y="100"/></GuiSettings><Properties><Configuration><SortInfo><Field field="Vendor" )"
-           R"(order="Ascending"/></SortInfo></Configuration></Properties></Node><Node ToolID="3"><GuiSettings )"
-           R"(Plugin="AlteryxBasePluginsGui.DbFileOutput.DbFileOutput"><Position x="340" y="100"/></GuiSettings>)"
-           R"(<Properties><Configuration><File>vendors.csv</File></Configuration></Properties></Node></Nodes>)"
-           R"(<Connections><Connection><Origin ToolID="1" Connection="Output"/><Destination ToolID="2" )"
-           R"(Connection="Input"/></Connection><Connection><Origin ToolID="2" Connection="Output"/><Destination )"
-           R"(ToolID="3" Connection="Input"/></Connection></Connections></AlteryxDocument>)";
+        << sortAndWriteWorkflow(R"(<Field name="Vendor"/>)", "<r><c>Acme</c></r>", R"(field="Vendor" order="Ascending")",
+                                "vendors.csv");
     auto* command = app->window().mainPage()->findChild<AlteryxImportCommand*>();
     ASSERT_NE(command, nullptr);
     QSignalSpy finished(command, &AlteryxImportCommand::importFinished);
     const auto importThroughTheMenu = [&](const std::function<void()>& whileOpen) -> QFileDialog* {
-        auto* bar = app->window().findChild<QMenuBar*>(QStringLiteral("menuBar"));
-        if (!bar) return nullptr;
-        QPointer<QMenu> file;
-        for (auto* menu : bar->findChildren<QMenu*>(QStringLiteral("menu_file"))) {
-            if (bar->actions().contains(menu->menuAction())) file = menu;
-        }
-        if (!file || !clickAt(bar, bar->mapToGlobal(bar->actionGeometry(file->menuAction()).center()))) return nullptr;
-        if (!QTest::qWaitFor([file] { return file->isVisible(); }, kPatienceMs)) return nullptr;
-        QAction* entry = app->window().actions().action(ShellCommand::importAlteryx);
-        if (!file->actions().contains(entry)) return nullptr;
-        shot(QStringLiteral("alteryx_menu_open"));
-        if (whileOpen) whileOpen();
-        if (!file || !file->isVisible()) {
-            ADD_FAILURE() << "the open File menu was replaced under the pointer";
-            return nullptr;
-        }
-        if (!clickAt(file, file->mapToGlobal(file->actionGeometry(entry).center()))) return nullptr;
+        if (!clickFileMenuEntry(ShellCommand::importAlteryx, whileOpen)) return nullptr;
         return waitFor<QFileDialog>(QStringLiteral("alteryxWorkflowChooser"), 15000);
     };
-    const auto pick = [&](QFileDialog* chooser) {
-        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        QTRY_VERIFY(name->hasFocus());
-        input.type(QString::fromStdString(workflow));
-        QTRY_COMPARE(name->text(), QString::fromStdString(workflow));
-        input.key("Return");
-    };
+    const auto pick = [&](QFileDialog* chooser) { pickInChooser(chooser, workflow); };
 
     QFileDialog* chooser = importThroughTheMenu({});
     ASSERT_NE(chooser, nullptr) << "the menu entry opened no chooser";
@@ -1790,6 +1819,156 @@ TEST_F(X11Journey, AnImportOverAConvertedFlowRunAndNotChangedReachesItsChooser) 
     EXPECT_EQ(names, std::vector<std::string>{"Vendor list"});
     named->reject();
     QTRY_VERIFY(finished.count() == 2);
+}
+
+// The application started without a project, on its start screen.
+class X11FreshStart : public X11Journey {
+protected:
+    void SetUp() override {
+        if (!fernhollow::testing::XvfbServer::running()) GTEST_SKIP() << "Xvfb could not start";
+        ASSERT_TRUE(input.ok()) << "the X server offers no XTest";
+        qApp->installEventFilter(&clicks);
+        app = std::make_unique<ApplicationAssembly>(ApplicationAssembly::Inputs{db, std::nullopt, "/bin/false", crontab});
+        app->window().setGeometry(0, 0, 1280, 820);
+        app->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window(), kPatienceMs));
+        app->window().activateWindow();
+        QTRY_VERIFY(app->window().isActiveWindow());
+        QTRY_VERIFY(app->window().startScreen()->isVisible());
+    }
+    // The start screen's New Project: the name typed, the folder given, Create clicked; then the
+    // new project's page, the tour's offer skipped.
+    void createProject(const QString& name) {
+        ASSERT_TRUE(click(waitFor<QWidget>(QStringLiteral("tileNewProject"))));
+        auto* edit = waitFor<QLineEdit>(QStringLiteral("projectNameEdit"));
+        ASSERT_NE(edit, nullptr) << "New Project opened no dialog";
+        auto* dialog = qobject_cast<ProjectCreationDialog*>(edit->window());
+        ASSERT_NE(dialog, nullptr);
+        if (!edit->hasFocus()) {
+            ASSERT_TRUE(click(edit));
+        }
+        QTRY_VERIFY(edit->hasFocus());
+        input.type(name);
+        QTRY_COMPARE(edit->text(), name);
+        dialog->setFolderChooser([folder = QString::fromStdString(dir.path().string())] { return folder; });
+        ASSERT_TRUE(click(dialog->findChild<QPushButton*>(QStringLiteral("browseButton"))));
+        ASSERT_TRUE(click(dialog->findChild<QPushButton*>(QStringLiteral("createButton"))));
+        path = (dir / (name.toStdString() + ".qxj")).string();
+        QTRY_VERIFY(app->window().pageState().projectDbPath() == path && app->window().mainPage()->isVisible());
+        ASSERT_NO_FATAL_FAILURE(skipWelcome());
+    }
+};
+
+// From a fresh start: a new project, File > "Import from Alteryx project" with a workflow, the
+// imported flow run and left as it is, then the same command again, each clicked as a person
+// clicks. The command opens its file chooser, never a name question for the open flow; once the
+// flow was edited the one "Unsaved Changes" question comes, and Save stores it under its own
+// name. At no step does the project hold two flows of one name.
+TEST_F(X11FreshStart, ImportingOverAnImportedFlowOpensTheChooserAndKeepsOneFlowOfItsName) {
+    ASSERT_NO_FATAL_FAILURE(createProject(QStringLiteral("Splines")));
+    shot(QStringLiteral("fresh_01_new_project"));
+    const std::string workflow = (dir / "CubicSpline.yxmd").string();
+    std::ofstream(workflow, std::ios::binary)
+        << sortAndWriteWorkflow(R"(<Field name="x"/><Field name="y"/>)",
+                                "<r><c>0</c><c>1</c></r><r><c>1</c><c>3</c></r><r><c>2</c><c>2</c></r>",
+                                R"(field="x" order="Descending")", "spline_points.csv");
+    auto* command = app->window().mainPage()->findChild<AlteryxImportCommand*>();
+    ASSERT_NE(command, nullptr);
+    QSignalSpy finished(command, &AlteryxImportCommand::importFinished);
+    // The command clicked in the File menu; its chooser, or null (and a failure naming the dialog
+    // that came instead).
+    const auto importFromTheMenu = [&](const char* step) -> QFileDialog* {
+        if (!clickFileMenuEntry(ShellCommand::importAlteryx)) return nullptr;
+        QFileDialog* chooser = nullptr;
+        QDialog* other = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                chooser = waitFor<QFileDialog>(QStringLiteral("alteryxWorkflowChooser"), 0);
+                for (const char* name : {"flowNameDialog", "unsavedChangesDialog", "flowNameTakenDialog"})
+                    if (!other) other = waitFor<QDialog>(QLatin1String(name), 0);
+                return chooser || other;
+            },
+            kPatienceMs);
+        shot(QLatin1String(step));
+        if (other) {
+            ADD_FAILURE() << step << ": \"" << other->windowTitle().toStdString() << "\" came instead of the file chooser";
+            other->reject();
+        }
+        return chooser;
+    };
+    const auto nameAndImport = [&] {
+        auto* named = waitFor<AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"));
+        ASSERT_NE(named, nullptr) << "no name dialog after the pick";
+        QTRY_VERIFY(named->field()->hasFocus());
+        input.key("Return");
+    };
+
+    QFileDialog* chooser = importFromTheMenu("fresh_02_first_chooser");
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_NO_FATAL_FAILURE(pickInChooser(chooser, workflow));
+    ASSERT_NO_FATAL_FAILURE(nameAndImport());
+    QTRY_VERIFY(finished.count() == 1);
+    QTRY_VERIFY(app->window().pageState().isSaved() && app->window().pageState().currentFlowName() == "CubicSpline");
+    ASSERT_NE(waitFor<QWidget>(QStringLiteral("alteryxImportReviewPanel")), nullptr);
+    shot(QStringLiteral("fresh_03_imported"));
+
+    QSignalSpy ran(&app->runs(), &FlowRunController::runFinished);
+    ASSERT_TRUE(clickToolbarPill("runFlow"));
+    auto* review = waitFor<QDialog>(QStringLiteral("flowReviewDialog"));
+    ASSERT_NE(review, nullptr) << "the imported flow writes a file: its first run asks first";
+    ASSERT_TRUE(click(review->findChild<QPushButton*>(QStringLiteral("allowButton"))));
+    QTRY_VERIFY(ran.count() == 1);
+    shot(QStringLiteral("fresh_04_run"));
+    EXPECT_TRUE(app->window().pageState().isSaved());
+
+    // Run and not changed: no question about the flow, the chooser, and the same name replaces the
+    // flow in its own row.
+    chooser = importFromTheMenu("fresh_05_second_chooser");
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_NO_FATAL_FAILURE(pickInChooser(chooser, workflow));
+    ASSERT_NO_FATAL_FAILURE(nameAndImport());
+    auto* replace = waitFor<QPushButton>(QStringLiteral("alteryxReplaceExistingYes"));
+    ASSERT_NE(replace, nullptr);
+    shot(QStringLiteral("fresh_06_replace"));
+    ASSERT_TRUE(click(replace));
+    QTRY_VERIFY(finished.count() == 2);
+    EXPECT_EQ(storedFlowNames(), std::vector<std::string>{"CubicSpline"});
+
+    // Edited with the mouse: one question, Save keeps the flow under its own name, the chooser was
+    // first, and Cancel in the name dialog leaves the project with its one flow.
+    const std::string moved = app->flow().tasks().front().id;
+    const AnalyticsTask before = *app->flow().task(moved);
+    const QPoint from = tileOnCanvas(moved);
+    ASSERT_TRUE(dragTo(app->workspace().canvas()->viewport(), from, from + QPoint(30, 160)));
+    QTRY_VERIFY(!app->window().pageState().isSaved());
+    const Point placed = app->flow().task(moved)->position;
+    EXPECT_NE(placed.y, before.position.y);
+    chooser = importFromTheMenu("fresh_07_edited_chooser");
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_NO_FATAL_FAILURE(pickInChooser(chooser, workflow));
+    auto* unsaved = waitFor<QDialog>(QStringLiteral("unsavedChangesDialog"));
+    ASSERT_NE(unsaved, nullptr) << "the edited flow was not asked about";
+    shot(QStringLiteral("fresh_08_unsaved_question"));
+    ASSERT_TRUE(click(unsaved->findChild<QPushButton*>(QStringLiteral("saveButton"))));
+    auto* named = waitFor<AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"));
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(waitFor<QDialog>(QStringLiteral("flowNameDialog"), 0), nullptr);
+    ASSERT_TRUE(click(named->findChild<QPushButton*>(QStringLiteral("cancelButton"))));
+    QTRY_VERIFY(finished.count() == 3);
+    EXPECT_TRUE(app->window().pageState().isSaved());
+    EXPECT_EQ(storedFlowNames(), std::vector<std::string>{"CubicSpline"});
+    const DbRows stored = read("SELECT flow_json FROM qxj_meta.flows");
+    ASSERT_EQ(stored.size(), 1u);
+    bool found = false;
+    const std::string storedText = dbValueText(stored.front().value(0));
+    const nlohmann::json document = nlohmann::json::parse(storedText);
+    for (const auto& task : document["tasks"]) {
+        if (task.value("id", std::string()) != moved) continue;
+        found = true;
+        EXPECT_DOUBLE_EQ(task["position"]["y"].get<double>(), placed.y) << "the save did not store the moved task";
+    }
+    EXPECT_TRUE(found) << moved << " is not in the stored flow " << storedText;
+    shot(QStringLiteral("fresh_09_saved"));
 }
 
 // Ctrl+S, which the File menu shows beside Save Flow and beside Save Script, saves what is on view

@@ -368,19 +368,31 @@ void ExcelImportColumnModel::rebuildFormatCaches() {
     });
     lists_.decimals.reconcile(n, 0, [&](std::size_t i, int) {
         if (lists_.types.values[i] != ColumnType::numeric) return 0;
-        // The decimals the values hold, as the importer reads them: "12.50" keeps 1, a double
-        // written 3.1019999999999999 keeps 3.
-        const std::vector<std::string> samples = importColumnSamples(data, i);
-        const XlsxColumnProfile* below = profile ? profile->column(i) : nullptr;
-        int decimals = below ? below->maxDecimals : 0;
-        bool anyNumber = below && below->values > below->notNumbers;
-        for (const std::string& sample : samples) {
-            if (!decimalCellValue(sample, kMostNarrowDecimals)) continue;
-            anyNumber = true;
-            decimals = decimalsKeepingNumber(sample, decimals);
-        }
-        return anyNumber ? decimals : 2;
+        return heldDecimals(i, data).value_or(2);
     });
+}
+
+std::optional<int> ExcelImportColumnModel::heldDecimals(std::size_t i, const RawSheetRows& data) const {
+    // "12.50" keeps 1, a double written 3.1019999999999999 keeps 3.
+    const std::vector<std::string> samples = importColumnSamples(data, i);
+    const XlsxColumnProfile* below = profile ? profile->column(i) : nullptr;
+    int decimals = below ? below->maxDecimals : 0;
+    bool anyNumber = below && below->values > below->notNumbers;
+    for (const std::string& sample : samples) {
+        if (!decimalCellValue(sample, kMostNarrowDecimals)) continue;
+        anyNumber = true;
+        decimals = decimalsKeepingNumber(sample, decimals);
+    }
+    if (!anyNumber) return std::nullopt;
+    return decimals;
+}
+
+void ExcelImportColumnModel::dropDecimalsOfWholeNumberColumns(const std::vector<std::size_t>& columns) {
+    const RawSheetRows data = previewDataRows();
+    for (const std::size_t i : columns) {
+        if (i >= lists_.types.size() || lists_.types.values[i] != ColumnType::numeric) continue;
+        if (heldDecimals(i, data) == 0) lists_.decimals.choose(i, 0);
+    }
 }
 
 std::vector<std::string> ExcelImportColumnModel::applyColumnTypesFromConfig(const ExcelImportConfig& config) {

@@ -52,6 +52,10 @@ public:
     std::vector<std::string> applyColumnTypesFromConfig(const ExcelImportConfig& config);
     // Every column back to what the sheet proposes, nothing chosen.
     void clearColumnChoices();
+    // Of `columns`, the Numeric ones whose numbers are all whole (the preview's rows and, once
+    // read, the whole sheet's) get no decimals, as the sheet proposes; a column without any number
+    // and one with a fraction keep theirs.
+    void dropDecimalsOfWholeNumberColumns(const std::vector<std::size_t>& columns);
 
     ColumnType columnType(std::size_t i) const;
     TextDateFormat resolvedDateFormat(std::size_t i) const;
@@ -90,6 +94,8 @@ public:
 
 private:
     ColumnType proposedKind(std::size_t i, const RawSheetRows& data);
+    // The decimals column i's values hold, as the importer reads them; none without a number.
+    std::optional<int> heldDecimals(std::size_t i, const RawSheetRows& data) const;
     // wholeSheetNote over the preview's data rows and columnNames(), made once by the caller.
     std::optional<std::string> wholeSheetNoteOver(std::size_t i, const RawSheetRows& data,
                                                   const std::vector<std::string>& names) const;
