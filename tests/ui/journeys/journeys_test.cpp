@@ -271,6 +271,12 @@ TEST_F(JourneyTest, AScriptRunsOnASelectionThenWholeAndAFailureShowsItsDialog) {
     auto* heading = failed->findChild<QLabel*>(QStringLiteral("scriptFailedHeading"));
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(heading->text(), QStringLiteral("Script failed at statement 4"));
+    // The script is named as the user named it, not by the run's label for scripts.
+    auto* error = failed->findChild<QLabel*>(QStringLiteral("scriptFailedError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("Script \"Big amounts\" failed at global statement #4")))
+        << error->text().toStdString();
+    EXPECT_FALSE(error->text().contains(QStringLiteral("\"SQL Script\""))) << error->text().toStdString();
     testing::saveScreenshot(failed, kSuite, QStringLiteral("script_05_failed"));
     QTest::mouseClick(failed->findChild<QPushButton*>(), Qt::LeftButton);
 
@@ -1933,6 +1939,33 @@ TEST_F(RunStateJourney, SavingAnEditorWithNothingChangedKeepsTheRunsThatStand) {
     QTRY_COMPARE(shown(large).frame, TaskStatus::notProcessed);
     EXPECT_EQ(shown(small).frame, TaskStatus::notProcessed);
     EXPECT_EQ(shown(ledger).frame, TaskStatus::completed);
+}
+
+// A task whose statement failed shows the database's words on its tile and in Properties, not
+// where in the generated script the run stopped.
+TEST_F(RunStateJourney, AFailedTasksPropertiesShowTheDatabasesWordsAlone) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Broken")));
+    FlowModel& flow = app->flow();
+    const std::string ledger = flow.addTableTask("Ledger", Point{120, 160});
+    const std::string wrong = flow.addTask(*TaskPalette::find("Extract Data"), Point{360, 160});
+    ASSERT_TRUE(flow.connectTasks(ledger, wrong));
+    flow.editTask(wrong, [](AnalyticsTask& task) { task.filter = "no_such_column > 1"; });
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    runAndWait(finished, 1);
+    QTRY_COMPARE(shown(wrong).frame, TaskStatus::failed);
+    if (QWidget* failed = topLevel(QStringLiteral("scriptFailedDialog"))) QTest::mouseClick(failed->findChild<QPushButton*>(), Qt::LeftButton);
+    QTRY_VERIFY(!topLevel(QStringLiteral("scriptFailedDialog")));
+    QDialog* dialog = properties(wrong);
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY(dialog->isVisible());
+    const QString said = dialog->findChild<QLabel*>(QStringLiteral("property_RunError"))->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("no_such_column"))) << said.toStdString();
+    for (const QString& text : {said, shown(wrong).tooltip}) {
+        for (const char* never : {"global statement", "Call stack", "Statement 1:", "Exception:", "DuckDB error"})
+            EXPECT_FALSE(text.contains(QLatin1String(never))) << never << " in " << text.toStdString();
+    }
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("failed_task_properties"));
+    dialog->reject();
 }
 
 // A flow whose tasks show an earlier run's output as stale, saved under a new name, is a flow that
