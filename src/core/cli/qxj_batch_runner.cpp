@@ -28,6 +28,10 @@ namespace {
 
 int code(BatchExitCode exit) { return static_cast<int>(exit); }
 
+// The log source of a script run, which the interpreter also gives the script it was handed.
+constexpr const char* kBatchScriptSource = "SQL Script";
+constexpr const char* kEngineErrorTrace = "=== DuckDB Error ===";
+
 void log(const BatchLogSink& sink, const std::string& message) {
     std::cout << message << std::endl;
     sink.writeln(message);
@@ -83,6 +87,24 @@ ResolvedNamedItem resolveNamedItem(DuckDbManager& manager, const NamedItemLookup
     return itemOf(rows.front(), wanted);
 }
 
+// A failed run as its reader knows it: the script, with the statement that failed, or the task,
+// then the database's or the importer's own words, without the layers the run wrapped them in.
+std::string batchFailureLine(const SqlRunResult& result, const std::optional<std::string>& scriptName) {
+    const std::string text = result.firstError.value_or("Unknown error");
+    const std::string words = readableRunFailure(text);
+    if (scriptName) {
+        const auto place = scriptFailurePlace(text);
+        if (!place) return words;
+        const std::string& script = place->script == kBatchScriptSource ? *scriptName : place->script;
+        return "Script \"" + script + "\" failed at statement " + std::to_string(place->statement) + ": " + words;
+    }
+    if (!result.failedTaskName || result.failedTaskName->empty()) return words;
+    const std::string task = "Task \"" + *result.failedTaskName + "\"";
+    // A task's own message that names it says so already.
+    if (words.rfind(task, 0) == 0) return words;
+    return task + " failed: " + words;
+}
+
 }  // namespace
 
 std::string QxjBatchRunner::normalizeProjectPath(const std::string& path) {
@@ -136,7 +158,7 @@ int QxjBatchRunner::run(const QxjCliArgs& args, StartupLogger& startupLog, DuckD
         exit = runsScript ? runScript(manager, args, sink) : runFlow(manager, args, projectPath, sink);
     } catch (const std::exception& error) {
         const std::string text = failureText(error);
-        log(sink, "ERROR: Batch run failed: " + text);
+        log(sink, "ERROR: Batch run failed: " + readableRunFailure(text));
         startupLog.logError("Batch run failed", text);
         exit = code(BatchExitCode::failed);
     }
@@ -153,8 +175,8 @@ int QxjBatchRunner::runScript(DuckDbManager& manager, const QxjCliArgs& args, co
     }
     log(sink, "Running SQL script: " + script.name);
     const auto result =
-        SqlExecutor::executeSqlCodeUnified(script.body, manager, "SQL Script", SqlRunOptions{std::nullopt, script.id, std::nullopt, {}});
-    return finishFromSqlResults(result, "Script \"" + script.name + "\" completed successfully.", sink);
+        SqlExecutor::executeSqlCodeUnified(script.body, manager, kBatchScriptSource, SqlRunOptions{std::nullopt, script.id, std::nullopt, {}});
+    return finishFromSqlResults(result, "Script \"" + script.name + "\" completed successfully.", sink, script.name);
 }
 
 int QxjBatchRunner::runFlow(DuckDbManager& manager, const QxjCliArgs& args, const std::string& projectPath,
@@ -201,6 +223,8 @@ int QxjBatchRunner::runFlow(DuckDbManager& manager, const QxjCliArgs& args, cons
         if (line.starts_with("Importing ") || line.starts_with("WARNING: ") ||
             line.find(" import completed: ") != std::string::npos)
             log(sink, line);
+        // The run's ERROR line says why it failed; the engine's trace of the same is for --verbose.
+        else if (line.starts_with(kEngineErrorTrace)) logInfo(line);
         else logTrace(line);
     };
     const auto result = VisualFlowSqlRunner::executeFlow(manager, request);
@@ -208,11 +232,11 @@ int QxjBatchRunner::runFlow(DuckDbManager& manager, const QxjCliArgs& args, cons
 }
 
 int QxjBatchRunner::finishFromSqlResults(const SqlRunResult& result, const std::string& successMessage,
-                                         const BatchLogSink& sink) {
+                                         const BatchLogSink& sink, const std::optional<std::string>& scriptName) {
     // Values a replayed import lost belong in the run's log, as a flow's import tasks put them.
     for (const std::string& line : result.importWarnings) log(sink, line);
     if (result.hasError) {
-        log(sink, "ERROR: " + result.firstError.value_or("Unknown error"));
+        log(sink, "ERROR: " + batchFailureLine(result, scriptName));
         return code(BatchExitCode::runErrors);
     }
     if (result.errorCount >= 1) {

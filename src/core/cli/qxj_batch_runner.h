@@ -48,8 +48,9 @@ private:
     static int runScript(DuckDbManager& manager, const QxjCliArgs& args, const BatchLogSink& sink);
     static int runFlow(DuckDbManager& manager, const QxjCliArgs& args, const std::string& projectPath,
                        const BatchLogSink& sink);
+    // `scriptName`: the script a script run was given, named where its failure names the run's label.
     static int finishFromSqlResults(const SqlRunResult& result, const std::string& successMessage,
-                                    const BatchLogSink& sink);
+                                    const BatchLogSink& sink, const std::optional<std::string>& scriptName = std::nullopt);
 };
 
 }  // namespace fernhollow

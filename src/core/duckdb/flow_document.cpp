@@ -51,6 +51,11 @@ nlohmann::ordered_json FlowDocument::connectionEntry(const std::string& sourceTa
 
 std::string FlowDocument::serialize(const nlohmann::ordered_json& document) { return document.dump(); }
 
+std::string FlowDocument::settingsText(const std::vector<AnalyticsTask>& tasks,
+                                       const std::vector<TaskConnection>& connections) {
+    return serialize(build(tasks, connections, 0, std::nullopt, ""));
+}
+
 nlohmann::ordered_json FlowDocument::decode(const std::string& text) {
     nlohmann::ordered_json document;
     try {

@@ -35,6 +35,10 @@ public:
 
     // Compact text, keys in writer order, reals with a point.
     static std::string serialize(const nlohmann::ordered_json& document);
+    // The tasks and connectors as a stored flow holds them, without its counter, date or view:
+    // two equal texts are the same settings.
+    static std::string settingsText(const std::vector<AnalyticsTask>& tasks,
+                                    const std::vector<TaskConnection>& connections);
     // Decodes a stored document; throws FernhollowException when it is not a JSON object.
     static nlohmann::ordered_json decode(const std::string& text);
 };

@@ -54,6 +54,7 @@ std::size_t faceOf(const AnalyticsTask& task) {
     seed = combine(seed, static_cast<std::size_t>(task.status));
     seed = combine(seed, task.isDisabled ? 1 : 2);
     seed = combine(seed, task.outputNotKept ? 3 : 4);
+    seed = combine(seed, task.staleRun ? 5 : 6);
     return seed;
 }
 
@@ -371,6 +372,19 @@ void FlowModel::setTaskRecordCounts(const std::string& id, std::optional<long lo
     if (!target) return;
     target->inputRecordCount = recordsIn;
     target->outputRecordCount = recordsOut;
+}
+
+void FlowModel::forgetTaskRun(const std::string& id) {
+    AnalyticsTask* target = mutableTask(id);
+    if (!target) return;
+    target->status = TaskStatus::notProcessed;
+    target->runError.clear();
+    target->conversionWarning.clear();
+    target->inputRecordCount.reset();
+    target->outputRecordCount.reset();
+    target->staleRun = false;
+    target->outputNotKept = false;
+    publishChangedFaces();
 }
 
 void FlowModel::setTaskScalarVariables(const std::string& id, const std::vector<TaskScalarVariable>& variables) {

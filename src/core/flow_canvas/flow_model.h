@@ -167,6 +167,9 @@ public:
     // A run reports what a task read and wrote; like a status, no step and no edit.
     void setTaskRecordCounts(const std::string& id, std::optional<long long> recordsIn,
                              std::optional<long long> recordsOut);
+    // A task of a flow that has not run (a copy saved under a new name): no status, record counts,
+    // run messages or marks of an earlier run's table; like a status, no step and no edit.
+    void forgetTaskRun(const std::string& id);
     // A refresh against the project reports a task's variable list; like a status, no step and
     // no edit. A task gone meanwhile is skipped.
     void setTaskScalarVariables(const std::string& id, const std::vector<TaskScalarVariable>& variables);

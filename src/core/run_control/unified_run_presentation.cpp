@@ -1,10 +1,13 @@
 #include "core/run_control/unified_run_presentation.h"
 
+#include "core/run_control/sql_execution_gateway.h"
+#include "core/sql_executor/failure_text.h"
 #include "core/sql_executor/sql_executor.h"
 
 namespace fernhollow {
 
-UnifiedRunPresentation UnifiedRunPresentation::of(const SqlRunResult& result, bool stopTestGiven) {
+UnifiedRunPresentation UnifiedRunPresentation::of(const SqlRunResult& result, bool stopTestGiven,
+                                                  const std::optional<std::string>& scriptName) {
     UnifiedRunPresentation shown;
     if (result.abortedByUser) {
         if (!stopTestGiven) shown.kind = Kind::stoppedMessage;
@@ -15,7 +18,11 @@ UnifiedRunPresentation UnifiedRunPresentation::of(const SqlRunResult& result, bo
     shown.heading = result.failedStatementNumber
                         ? "Script failed at statement " + std::to_string(*result.failedStatementNumber)
                         : std::string("Script execution failed");
-    if (result.firstError) shown.errorText = SqlExecutor::formatErrorForDialog(*result.firstError);
+    if (result.firstError) {
+        const std::string text =
+            scriptName ? withScriptName(*result.firstError, SqlCodeExecutor::kSource, *scriptName) : *result.firstError;
+        shown.errorText = SqlExecutor::formatErrorForDialog(text);
+    }
     return shown;
 }
 

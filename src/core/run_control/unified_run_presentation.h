@@ -20,8 +20,10 @@ struct UnifiedRunPresentation {
     static constexpr const char* kExecutingText = "Executing query...";
     static constexpr const char* kStoppingText = "Stopping...";
 
-    // `stopTestGiven`: the caller passed a stop test and reports a stop itself.
-    static UnifiedRunPresentation of(const SqlRunResult& result, bool stopTestGiven);
+    // `stopTestGiven`: the caller passed a stop test and reports a stop itself. `scriptName`: the
+    // stored script a script run was given, named where the error names the run's label for it.
+    static UnifiedRunPresentation of(const SqlRunResult& result, bool stopTestGiven,
+                                     const std::optional<std::string>& scriptName = std::nullopt);
     // "Unexpected error executing SQL:\n\n<failure>" for a failure that escaped the run.
     static std::string unexpectedErrorText(const std::string& failure);
 };

@@ -23,6 +23,7 @@
 #include "core/scheduler/scheduled_run_wrapper.h"
 #include "core/scheduler/scheduler_autostart.h"
 #include "core/scheduler/scheduler_command_builder.h"
+#include "core/sql_executor/failure_text.h"
 #include "core/utils/config_text.h"
 
 extern char** environ;
@@ -424,7 +425,7 @@ std::vector<QxjScheduledTaskInfo> QxjSchedulerService::listTasks() {
             if (const auto record = history.find(*task.taskId)) {
                 task.lastRunTime = record->startedAt;
                 task.lastRunResult = record->exitCode;
-                task.lastRunFailure = record->failure;
+                task.lastRunFailure = readableRunFailure(record->failure);
             }
         }
         if (task.enabled && task.scheduleType && task.parsedStartAt())

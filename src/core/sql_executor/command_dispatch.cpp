@@ -29,6 +29,9 @@ namespace {
 
 // Console lines never show a secret value that a statement of this process resolved.
 void trace(const std::string& line) { logTrace(ResolvedSecretValues::mask(line)); }
+// A statement's failure reaches the run's caller, who says it (a dialog, a batch run's ERROR
+// line): on the console it is said again only with --verbose.
+void traceFailure(const std::string& line) { logInfo(ResolvedSecretValues::mask(line)); }
 
 std::string statementPrefix(int n) { return "Statement " + std::to_string(n) + ": "; }
 std::string tracePrefix(int n) { return "  [Statement " + std::to_string(n) + "] "; }
@@ -144,7 +147,7 @@ StatementOutcome runAppCommand(const AppCommandDescriptor& descriptor, const std
     } catch (const ExportExcelValidationException& validation) {
         if (descriptor.command != AppCommand::exportToExcel) throw;
         const std::string text = validation.toString();
-        trace(tracePrefix(n) + "QXJ Excel export validation error: " + text);
+        traceFailure(tracePrefix(n) + "QXJ Excel export validation error: " + text);
         logAfter(std::nullopt, 0, "error", text);
         return failed(statementPrefix(n) + text);
     } catch (const std::exception& error) {
@@ -152,7 +155,7 @@ StatementOutcome runAppCommand(const AppCommandDescriptor& descriptor, const std
         const std::string message = statementPrefix(n) + descriptor.failurePrefix + text;
         const bool png = descriptor.command == AppCommand::exportToPng;
         logAfter(std::nullopt, png ? std::nullopt : std::optional<int64_t>(0), "error", png ? message : text);
-        trace(tracePrefix(n) + message);
+        traceFailure(tracePrefix(n) + message);
         return failed(message, isUserStop(error));
     }
 }
@@ -168,7 +171,7 @@ StatementOutcome runCsvImportFinishingStatement(const std::string& statement, Du
         if (manager.isUserCancelRequested()) throw DuckDbCancelledException();
         manager.execute(statement);
     } catch (const std::exception& error) {
-        trace(tracePrefix(n) + "DuckDB error: " + error.what());
+        traceFailure(tracePrefix(n) + "DuckDB error: " + error.what());
         if (SqlLogger* logger = manager.logger()) logger->logCsvImportFailure(statement, source, error.what());
         return failed(statementPrefix(n) + error.what(), isUserStop(error));
     }
@@ -267,18 +270,18 @@ StatementOutcome runDuckDbStatement(const std::string& statement, DuckDbManager&
         return outcome;
     } catch (const DuckDbException& error) {
         if (!recognised) {
-            trace(tracePrefix(n) + "Error executing unrecognized command: " + error.toString());
+            traceFailure(tracePrefix(n) + "Error executing unrecognized command: " + error.toString());
             return failed(statementPrefix(n) + error.toString(), isUserStop(error));
         }
-        trace(tracePrefix(n) + "DuckDB error: " + error.what());
+        traceFailure(tracePrefix(n) + "DuckDB error: " + error.what());
         return failed(statementPrefix(n) + error.what(), isUserStop(error));
     } catch (const std::exception& error) {
         const std::string text = failureText(error);
         if (!recognised) {
-            trace(tracePrefix(n) + "Error executing unrecognized command: " + text);
+            traceFailure(tracePrefix(n) + "Error executing unrecognized command: " + text);
             return failed(statementPrefix(n) + text);
         }
-        trace(tracePrefix(n) + "Error: Unexpected error: " + text);
+        traceFailure(tracePrefix(n) + "Error: Unexpected error: " + text);
         return failed(statementPrefix(n) + "Unexpected error: " + text);
     }
 }

@@ -1,6 +1,7 @@
 #include "core/sql_executor/failure_text.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/duckdb/duckdb_exception.h"
 #include "core/qxj/export_excel_options.h"
@@ -55,19 +56,46 @@ std::string withoutWrappers(std::string line) {
     return line;
 }
 
+constexpr const char* kScriptPlaceLead = "Script \"";
+constexpr const char* kScriptPlaceMiddle = "\" failed at global statement #";
+
 }  // namespace
+
+std::optional<ScriptFailurePlace> scriptFailurePlace(const std::string& text) {
+    if (!failureLineStarts(text, kScriptPlaceLead)) return std::nullopt;
+    const std::string middle = kScriptPlaceMiddle;
+    const std::size_t nameEnd = text.find(middle);
+    if (nameEnd == std::string::npos) return std::nullopt;
+    const std::size_t lead = std::string(kScriptPlaceLead).size();
+    std::size_t at = nameEnd + middle.size();
+    int number = 0;
+    const std::size_t digits = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && number < 100000000) number = number * 10 + (text[at++] - '0');
+    if (at == digits) return std::nullopt;
+    return ScriptFailurePlace{text.substr(lead, nameEnd - lead), number};
+}
+
+std::string withScriptName(const std::string& text, const std::string& rootLabel, const std::string& scriptName) {
+    const std::string labelled = kScriptPlaceLead + rootLabel + kScriptPlaceMiddle;
+    if (!failureLineStarts(text, labelled)) return text;
+    return kScriptPlaceLead + scriptName + kScriptPlaceMiddle + text.substr(labelled.size());
+}
 
 std::string readableRunFailure(const std::string& text) {
     std::string out;
+    std::set<std::string> kept;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         const std::string line = text.substr(start, end - start);
         start = end + 1;
-        const bool scriptPlace = failureLineStarts(line, "Script \"") && line.find(" failed at global statement #") != std::string::npos;
-        if (scriptPlace || failureLineStarts(line, "Call stack (") || failureLineStarts(line, "=== DuckDB Error ===")) continue;
+        if (scriptFailurePlace(line) || failureLineStarts(line, "Call stack (") ||
+            failureLineStarts(line, "=== DuckDB Error ==="))
+            continue;
+        std::string readable = withoutWrappers(line);
+        if (!readable.empty() && !kept.insert(readable).second) continue;
         if (!out.empty()) out += '\n';
-        out += withoutWrappers(line);
+        out += readable;
     }
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     while (!out.empty() && out.front() == '\n') out.erase(0, 1);

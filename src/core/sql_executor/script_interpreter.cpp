@@ -92,7 +92,8 @@ SqlRunResult ScriptInterpreter::run(const std::string& sql, DuckDbManager& manag
     auto fail = [&](const std::string& error) {
         // A statement the user's Stop interrupted ended as asked: no error on the quiet console.
         if (result.statementCancelled) logInfo("[SQL stack] STOPPED by the user: " + error);
-        else interpreterTrace("[SQL stack] ERROR " + error);
+        // The caller says the failure (its dialog, a batch run's ERROR line): again only with --verbose.
+        else logInfo("[SQL stack] ERROR " + error);
         flushPendingComments();
         result.errorCount = 1;
         result.errors = {error};

@@ -10,6 +10,7 @@
 #include "core/flow_canvas/connection_rules.h"
 #include "core/flow_canvas/flow_geometry.h"
 #include "core/flow_canvas/flow_snap_grid.h"
+#include "core/sql_executor/failure_text.h"
 #include "core/flow_canvas/task_tile_text.h"
 #include "core/importers/import_data_output_fields.h"
 #include "core/models/app_settings.h"
@@ -233,7 +234,7 @@ void FlowCanvasScene::refreshAllLooks() {
         if (inactive && tooltip) tile->setToolTip(QString::fromStdString(*tooltip));
         else if (look.conversionWarning) tile->setToolTip(QString::fromStdString(task.conversionWarning));
         else if (look.runStatus == TaskStatus::failed && !task.runError.empty())
-            tile->setToolTip(QString::fromStdString(task.runError));
+            tile->setToolTip(QString::fromStdString(readableRunFailure(task.runError)));
         else if (look.staleRun) tile->setToolTip(QString::fromUtf8(kStaleRunTooltip));
         else if (look.outputNotKept) tile->setToolTip(QString::fromUtf8(kOutputNotKeptTooltip));
         else tile->setToolTip(QString());

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "core/duckdb/flow_document.h"
 #include "core/models/task_type.h"
 #include "core/sql_utils/flow_task_table_names.h"
 #include "core/utils/config_text.h"
@@ -91,22 +92,28 @@ void TaskOpening::save(const std::function<void(TaskSettingsSaver&, AnalyticsTas
     AnalyticsTask* current = task();
     if (!current) return;
     const bool setVariable = current->type == TaskTypeInfo::displayName(TaskType::setVariable);
+    bool changed = true;
     request_.page->applyPageStateChange([&] {
+        const std::string before = FlowDocument::settingsText(*request_.tasks, *request_.connections);
         TaskSettingsSaver saver = this->saver();
         store(saver, *current);
+        changed = FlowDocument::settingsText(*request_.tasks, *request_.connections) != before;
     });
-    if (!setVariable) return afterTaskSettingsSaved();
-    request_.page->alignVariablesWithProject([page = request_.page, tasks = request_.tasks, id = request_.taskId] {
-        TaskOpening::afterTaskSettingsSaved(*page, *tasks, id);
+    if (!setVariable) return afterTaskSettingsSaved(changed);
+    request_.page->alignVariablesWithProject([page = request_.page, tasks = request_.tasks, id = request_.taskId, changed] {
+        TaskOpening::afterTaskSettingsSaved(*page, *tasks, id, changed);
     });
 }
 
-void TaskOpening::afterTaskSettingsSaved() { afterTaskSettingsSaved(*request_.page, *request_.tasks, request_.taskId); }
+void TaskOpening::afterTaskSettingsSaved(bool settingsChanged) {
+    afterTaskSettingsSaved(*request_.page, *request_.tasks, request_.taskId, settingsChanged);
+}
 
-void TaskOpening::afterTaskSettingsSaved(TaskEditorPage& page, std::vector<AnalyticsTask>& tasks, const std::string& id) {
+void TaskOpening::afterTaskSettingsSaved(TaskEditorPage& page, std::vector<AnalyticsTask>& tasks, const std::string& id,
+                                         bool settingsChanged) {
     AnalyticsTask* current = findTask(tasks, id);
     if (!current) return;
-    page.resetTaskAndDownstreamStatuses(*current);
+    if (settingsChanged) page.resetTaskAndDownstreamStatuses(*current);
     page.pushSnapshotAfterTaskEdit();
     if (AnalyticsTask* still = findTask(tasks, id)) page.maybeAutoContinueAfterTaskSave(*still);
 }

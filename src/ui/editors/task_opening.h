@@ -83,10 +83,11 @@ public:
     FieldVariableContext fieldVariables() const;
 
     // Runs `store` on the saver as one page state change, then the common tail (statuses of the
-    // task and downstream reset, undo snapshot, auto-continue). A Set Variable's tail waits for its
-    // types to be aligned with the project, so a live Continue runs with them.
+    // task and downstream reset, undo snapshot, auto-continue). A save that leaves the flow's
+    // settings as they were keeps every status: the run it had still stands. A Set Variable's tail
+    // waits for its types to be aligned with the project, so a live Continue runs with them.
     void save(const std::function<void(TaskSettingsSaver&, AnalyticsTask&)>& store);
-    void afterTaskSettingsSaved();
+    void afterTaskSettingsSaved(bool settingsChanged = true);
     TaskSettingsSaver saver() const;
 
     // The editor's dialog, which the delete and update paths close.
@@ -99,7 +100,8 @@ public:
 
 private:
     // The tail on the page's list; the editor (and this opening) may be gone by then.
-    static void afterTaskSettingsSaved(TaskEditorPage& page, std::vector<AnalyticsTask>& tasks, const std::string& id);
+    static void afterTaskSettingsSaved(TaskEditorPage& page, std::vector<AnalyticsTask>& tasks, const std::string& id,
+                                       bool settingsChanged);
 
     TaskDetailsRequest request_;
     QPointer<QDialog> editor_;

@@ -106,7 +106,7 @@ void FlowFileController::restoreRecordedRuns() {
         return;
     const std::string path = *state_.projectDbPath();
     const std::vector<TaskConnection> connectors = model_.connections();
-    const std::string asked = FlowDocument::serialize(FlowDocument::build(tasks, connectors, 0, std::nullopt, ""));
+    const std::string asked = FlowDocument::settingsText(tasks, connectors);
     worker_->postRead<std::vector<AnalyticsTask>>(
         [path, tasks, connectors, flowId](DuckDbManager& manager) mutable {
             std::vector<AnalyticsTask> read = tasks;
@@ -117,9 +117,7 @@ void FlowFileController::restoreRecordedRuns() {
         [this, asked, flowId](std::vector<AnalyticsTask> read) {
             // Only for the flow and the settings asked about: a later edit, run or reload wins.
             if (state_.currentFlowId() != flowId || state_.isRunning()) return;
-            const std::string now =
-                FlowDocument::serialize(FlowDocument::build(model_.tasks(), model_.connections(), 0, std::nullopt, ""));
-            if (now != asked) return;
+            if (FlowDocument::settingsText(model_.tasks(), model_.connections()) != asked) return;
             for (const AnalyticsTask& task : read) {
                 const AnalyticsTask* current = model_.task(task.id);
                 if (!current || current->status != TaskStatus::notProcessed || task.status != TaskStatus::completed)
@@ -280,12 +278,7 @@ void FlowFileController::save(const SaveRequest& request, std::function<void(boo
                 const bool copy = input.flowId.has_value() || state_.currentFlowId().has_value();
                 state_.setCurrentFlow(outcome.newRow->first, outcome.newRow->second);
                 if (copy) {
-                    for (const AnalyticsTask& task : std::vector<AnalyticsTask>(model_.tasks())) {
-                        model_.setTaskRunError(task.id, "");
-                        model_.setTaskConversionWarning(task.id, "");
-                        model_.setTaskRecordCounts(task.id, std::nullopt, std::nullopt);
-                        model_.setTaskStatus(task.id, TaskStatus::notProcessed);
-                    }
+                    for (const AnalyticsTask& task : std::vector<AnalyticsTask>(model_.tasks())) model_.forgetTaskRun(task.id);
                 }
                 // Saving a flow from outside does not stand for its review: its row keeps it.
                 if (!pendingReview_.empty()) reviewByFlowId_[outcome.newRow->first] = pendingReview_;

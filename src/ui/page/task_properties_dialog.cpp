@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/models/task_type.h"
+#include "core/sql_executor/failure_text.h"
 #include "core/table_viewer/task_data_table.h"
 #include "ui/page/page_dialog_parts.h"
 #include "ui/shell/theme.h"
@@ -100,7 +101,7 @@ TaskPropertiesDialog::TaskPropertiesDialog(const AnalyticsTask& task, QWidget* p
     addRow(grid, QStringLiteral("Status"), memberName(task.status));
     // Why the last run stopped here, once its message bar is gone.
     if (task.status == TaskStatus::failed && !task.runError.empty())
-        addRow(grid, QStringLiteral("Run Error"), QString::fromStdString(task.runError));
+        addRow(grid, QStringLiteral("Run Error"), QString::fromStdString(readableRunFailure(task.runError)));
     if (task.status == TaskStatus::notProcessed && task.outputNotKept)
         addRow(grid, QStringLiteral("Last Run"), QString::fromUtf8(TaskDataViewerHandler::kOutputNotKeptMessage));
     addRow(grid, QStringLiteral("Field Propagation"), QString::fromStdString(task.fieldPropagationStatus));

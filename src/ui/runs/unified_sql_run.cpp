@@ -26,12 +26,13 @@ void UnifiedSqlRun::start(DatabaseWorker& worker, QWidget* parent, Work work, Op
     }
     QPointer<QWidget> guard(parent);
     const bool stopTestGiven = options.stopTestGiven;
+    const std::optional<std::string> scriptName = options.scriptName;
     worker.post<SqlRunResult>(
         std::move(work), parent,
-        [progress, guard, stopTestGiven, done](SqlRunResult result) {
+        [progress, guard, stopTestGiven, scriptName, done](SqlRunResult result) {
             if (progress) progress->finish();
             if (!guard) return;
-            const auto shown = UnifiedRunPresentation::of(result, stopTestGiven);
+            const auto shown = UnifiedRunPresentation::of(result, stopTestGiven, scriptName);
             switch (shown.kind) {
                 case UnifiedRunPresentation::Kind::errorDialog:
                     openScriptFailedDialog(guard, QString::fromStdString(shown.heading),

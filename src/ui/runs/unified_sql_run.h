@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <QPointer>
 #include <QString>
@@ -28,6 +30,8 @@ public:
         bool stopTestGiven = false;
         // Called when the progress dialog's Stop is pressed, before the statement is interrupted.
         std::function<void()> onStopRequested;
+        // The stored script the run was given, named in its failure.
+        std::optional<std::string> scriptName;
     };
     using Work = std::function<SqlRunResult(DuckDbManager&)>;
 

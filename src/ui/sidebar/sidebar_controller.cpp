@@ -720,7 +720,7 @@ void SidebarController::runScript(const std::string& scriptId, const std::string
             options.scriptId = scriptId;
             return SqlExecutor::executeSqlCodeUnified(text, db, "SQL Script", options);
         },
-        UnifiedSqlRun::Options{},
+        UnifiedSqlRun::Options{true, false, {}, name},
         [this, name](const SqlRunResult& result) {
             window_.pageState().setScriptRunning(false);
             const bool ok = classifyRunOutcome(result) == RunOutcome::success;

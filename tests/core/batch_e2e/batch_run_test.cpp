@@ -20,6 +20,7 @@
 #include "core/duckdb/command_log_journal.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/importers/excel_import_config.h"
 #include "core/importers/json_import_config.h"
 #include "core/interchange/qxj_project_exporter.h"
 #include "core/sql_utils/flow_task_table_names.h"
@@ -30,6 +31,7 @@
 #include "support/quiet_spawn.h"
 #include "support/test_support.h"
 #include "support/xlsx_test_reading.h"
+#include "../importers/xlsx_test_writer.h"
 
 namespace fernhollow {
 namespace {
@@ -181,8 +183,10 @@ TEST(BatchRun, ExitCodesOfScriptRuns) {
     const std::vector<Case> cases = {
         {{p, "--run-script", "Load", "--batch", "--exit-on-complete"}, 0, "Script \"Load\" completed successfully."},
         {{p, "--script-id", "s3", "--batch"}, 0, "Script \"Twin\" completed successfully."},
-        {{p, "--run-script", "Broken", "--batch"}, 5, "ERROR: Script \"SQL Script\" failed at global statement #3"},
-        {{p, "--run-script", "Guarded", "--batch"}, 5, "Statement 1: Access denied: DROP statements are not allowed"},
+        {{p, "--run-script", "Broken", "--batch"}, 5,
+         "ERROR: Script \"Broken\" failed at statement 3: Binder Error: Referenced column \"nope\" not found"},
+        {{p, "--run-script", "Guarded", "--batch"}, 5,
+         "ERROR: Script \"Guarded\" failed at statement 1: Access denied: DROP statements are not allowed"},
         {{p, "--run-script", "Twin", "--batch"}, 4, "ERROR: Multiple SQL scripts named \"Twin\" (2). Rename duplicates or use --script-id."},
         {{p, "--run-script", "load", "--batch"}, 4, "ERROR: SQL script not found: \"load\""},
         {{p, "--script-id", "zz", "--batch"}, 4, "ERROR: Script ID not found: zz"},
@@ -244,7 +248,7 @@ TEST(BatchRun, FlowRunsHonourDisabledTasksAndFailWhenATaskDidNothing) {
     const std::vector<Case> cases = {
         {"Empty", 5, "ERROR: Flow \"Empty\" contains no tasks."},
         {"Garbled", 1, "ERROR: Batch run failed: "},
-        {"Failing", 5, "ERROR: Script \"Visual Flow\" failed at global statement #1"},
+        {"Failing", 5, "ERROR: Task \"Task002\" failed: Binder Error: Referenced column \"no_such_column\" not found"},
         {"Unconfigured", 5, "ERROR: Task \"Chart\" did not run: "},
         {"nightly", 4, "ERROR: Flow not found: \"nightly\""},
     };
@@ -254,6 +258,73 @@ TEST(BatchRun, FlowRunsHonourDisabledTasksAndFailWhenATaskDidNothing) {
         EXPECT_NE(run.out.find(c.expectedLine), std::string::npos) << c.flow << "\n" << run.out;
     }
     EXPECT_FALSE(std::filesystem::exists(project.path() + ".wal"));
+}
+
+// What a failed run prints names the script, the task, the file or the sheet in the words a person
+// acts on, alike on the console and in the --log file: none of the layers the run wrapped them in
+// ("=== DuckDB Error ===", "Exception: ", "DuckDB error: ", where in the generated script it stopped).
+TEST(BatchRun, AFailedRunSaysWhatFailedWithoutTheRunsWrappers) {
+    BatchProject project;
+    project.addScript("s1", "Broken", "SELECT 1; SELECT nope FROM sales");
+    auto failing = task("t2", "Extract Data", "Task002", 200);
+    failing.filter = "no_such_column > 1";
+    project.addFlow("f1", "Failing", flowJson({task("t1", "Open Table", "Task001", 100, "sales"), failing}, {{"t1", "t2"}}));
+    const std::string workbook = project.file("ledger.xlsx").string();
+    testing::XlsxTestWriter()
+        .sheet({"Ledger 2025", "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>id</v></c></row><row r=\"2\"><c r=\"A2\"><v>7</v></c></row>"})
+        .write(workbook);
+    const std::string notAWorkbook = project.file("notes.xlsx").string();
+    testing::writeFile(notAWorkbook, "id,amount\n1,2\n");
+    const auto excelFlow = [&](const std::string& id, const std::string& name, const std::string& file) {
+        auto excel = task("t" + id, "Import Data", "Ledger", 100, "EXCEL");
+        excel.excelImportJson =
+            ExcelImportConfig::make({"id"}, {"numeric"}, file, 0, "Ledger", "ledger_sheet", true).toJsonString();
+        excel.setOutputFields({AclField("id", "Numeric", 1, 8, 0)});
+        project.addFlow("f" + id, name, flowJson({excel}, {}));
+    };
+    excelFlow("2", "Renamed sheet", workbook);
+    excelFlow("3", "Not a workbook", notAWorkbook);
+
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::vector<std::string> said;  // in the ERROR line, in this order
+    };
+    const std::vector<Case> cases = {
+        {{"--run-script", "Broken"}, 5,
+         {"ERROR: Script \"Broken\" failed at statement 2: ", "Referenced column \"nope\" not found"}},
+        {{"--run-flow", "Failing"}, 5,
+         {"ERROR: Task \"Task002\" failed: ", "Referenced column \"no_such_column\" not found"}},
+        {{"--run-flow", "Renamed sheet"}, 1,
+         {"ERROR: Batch run failed: ", "Ledger", workbook, "\"Ledger 2025\"", "Choose its sheet again in the Import Data task."}},
+        {{"--run-flow", "Not a workbook"}, 1, {"ERROR: Batch run failed: ", notAWorkbook}},
+    };
+    const std::string log = project.file("failed.log").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::filesystem::remove(log);
+        std::vector<std::string> args = {project.path(), c.args[0], c.args[1], "--batch", "--log", log};
+        const auto run = project.run(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        const std::string logged = testing::readFile(log);
+        for (const std::string* shown : {&run.out, &logged}) {
+            for (const char* wrapper : {"=== DuckDB Error", "Exception: ", "DuckDB error", "global statement",
+                                        "Call stack", "\"SQL Script\"", "\"Visual Flow\""})
+                EXPECT_EQ(shown->find(wrapper), std::string::npos) << wrapper << " in\n" << *shown;
+        }
+        const std::size_t line = run.out.find("ERROR: ");
+        ASSERT_NE(line, std::string::npos) << run.out;
+        const std::string error = run.out.substr(line, run.out.find('\n', line) - line);
+        std::size_t at = 0;
+        for (const std::string& part : c.said) {
+            at = error.find(part, at);
+            EXPECT_NE(at, std::string::npos) << part << " in\n" << error;
+            if (at == std::string::npos) break;
+        }
+        // Said once, and the log holds the same line.
+        EXPECT_EQ(run.out.find(error, line + 1), std::string::npos) << run.out;
+        EXPECT_NE(logged.find("] " + error + "\n"), std::string::npos) << logged;
+    }
 }
 
 // A batch run that fails, stops or is refused leaves its rows in the project's command log as a run

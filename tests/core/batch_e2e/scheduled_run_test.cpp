@@ -118,7 +118,7 @@ TEST_F(ScheduledRunEndToEnd, AFailingRunRecordsItsExitCodeAndAMinuteOffTheSchedu
     EXPECT_EQ(failed.lastRunResult, code);
     EXPECT_EQ(failed.lastRunResultLabel(), "Code " + std::to_string(code));
     // The listing says why, in the words the run wrote to its log.
-    EXPECT_EQ(failed.lastRunFailure.rfind("Script \"SQL Script\" failed at global statement #1", 0), 0u)
+    EXPECT_EQ(failed.lastRunFailure.rfind("Script \"Broken\" failed at statement 1: ", 0), 0u)
         << failed.lastRunFailure;
     EXPECT_NE(failed.lastRunFailure.find("Table with name no_such_table does not exist"), std::string::npos)
         << failed.lastRunFailure;

@@ -443,7 +443,8 @@ TEST_F(ExcelImport, AFailedImportLeavesTheOldTableUntouched) {
     config.filePath = path_;
     EXPECT_THROW(
         try { ExcelDuckDbImporter::importExcelConfigToDuckDb(manager_, config, "excel_import"); } catch (const std::exception& e) {
-            EXPECT_STREQ(e.what(), "Sheet not found: Missing");
+            EXPECT_EQ(std::string(e.what()), "Sheet not found: Missing. The workbook " + path_ +
+                                                 " has the sheets \"Ledger\". Choose its sheet again in the Import Data task.");
             throw;
         },
         std::exception);

@@ -271,6 +271,12 @@ TEST_F(JourneyTest, AScriptRunsOnASelectionThenWholeAndAFailureShowsItsDialog) {
     auto* heading = failed->findChild<QLabel*>(QStringLiteral("scriptFailedHeading"));
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(heading->text(), QStringLiteral("Script failed at statement 4"));
+    // The script is named as the user named it, not by the run's label for scripts.
+    auto* error = failed->findChild<QLabel*>(QStringLiteral("scriptFailedError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("Script \"Big amounts\" failed at global statement #4")))
+        << error->text().toStdString();
+    EXPECT_FALSE(error->text().contains(QStringLiteral("\"SQL Script\""))) << error->text().toStdString();
     testing::saveScreenshot(failed, kSuite, QStringLiteral("script_05_failed"));
     QTest::mouseClick(failed->findChild<QPushButton*>(), Qt::LeftButton);
 
@@ -1881,6 +1887,124 @@ TEST_F(RunStateJourney, AReopenedFlowShowsHowItsLastRunEndedInTheWindowOrInBatch
         EXPECT_FALSE(reopened.task(id)->outputRecordCount) << reopened.task(id)->name;
     }
     shot("outcome_05_saved_as");
+}
+
+// Save in the editor of a task that ran, with nothing changed, keeps its run and that of what it
+// feeds: green, View Data offered. A save that changes the settings takes both runs away.
+TEST_F(RunStateJourney, SavingAnEditorWithNothingChangedKeepsTheRunsThatStand) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Unchanged")));
+    FlowModel& flow = app->flow();
+    const std::string ledger = flow.addTableTask("Ledger", Point{120, 160});
+    const std::string large = flow.addTask(*TaskPalette::find("Extract Data"), Point{360, 160});
+    ASSERT_TRUE(flow.connectTasks(ledger, large));
+    flow.editTask(large, [](AnalyticsTask& task) { task.filter = "amount > 30"; });
+    const std::string small = flow.addTask(*TaskPalette::find("Extract Data"), Point{600, 160});
+    ASSERT_TRUE(flow.connectTasks(large, small));
+    flow.editTask(small, [](AnalyticsTask& task) { task.filter = "amount < 50"; });
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    runAndWait(finished, 1);
+    for (const std::string& id : {ledger, large, small}) QTRY_COMPARE(shown(id).frame, TaskStatus::completed);
+
+    const auto saveUnchanged = [&](const std::string& id) {
+        QWidget* editor = openEditor(id);
+        ASSERT_NE(editor, nullptr);
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QTRY_VERIFY(!editor->isVisible());
+    };
+    for (const std::string& id : {large, small}) {
+        SCOPED_TRACE(flow.task(id)->name);
+        saveUnchanged(id);
+        for (const std::string& each : {ledger, large, small}) {
+            EXPECT_EQ(flow.task(each)->status, TaskStatus::completed) << flow.task(each)->name;
+            EXPECT_EQ(shown(each).frame, TaskStatus::completed) << flow.task(each)->name;
+        }
+        TaskContextMenu* menu = taskMenu(id);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(menu->actionFor("view_data"), nullptr);
+        EXPECT_TRUE(menu->actionFor("view_data")->isEnabled());
+        menu->close();
+    }
+    shot("unchanged_save_keeps_runs");
+
+    // Changed: the extract and the one it feeds have not run with these settings.
+    QWidget* editor = openEditor(large);
+    ASSERT_NE(editor, nullptr);
+    auto* expression = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+    ASSERT_NE(expression, nullptr);
+    expression->setFocus();
+    QTest::keyClick(expression, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(expression, QStringLiteral("amount > 40"));
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_COMPARE(flow.task(large)->filter, std::string("amount > 40"));
+    QTRY_COMPARE(shown(large).frame, TaskStatus::notProcessed);
+    EXPECT_EQ(shown(small).frame, TaskStatus::notProcessed);
+    EXPECT_EQ(shown(ledger).frame, TaskStatus::completed);
+}
+
+// A task whose statement failed shows the database's words on its tile and in Properties, not
+// where in the generated script the run stopped.
+TEST_F(RunStateJourney, AFailedTasksPropertiesShowTheDatabasesWordsAlone) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Broken")));
+    FlowModel& flow = app->flow();
+    const std::string ledger = flow.addTableTask("Ledger", Point{120, 160});
+    const std::string wrong = flow.addTask(*TaskPalette::find("Extract Data"), Point{360, 160});
+    ASSERT_TRUE(flow.connectTasks(ledger, wrong));
+    flow.editTask(wrong, [](AnalyticsTask& task) { task.filter = "no_such_column > 1"; });
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    runAndWait(finished, 1);
+    QTRY_COMPARE(shown(wrong).frame, TaskStatus::failed);
+    if (QWidget* failed = topLevel(QStringLiteral("scriptFailedDialog"))) QTest::mouseClick(failed->findChild<QPushButton*>(), Qt::LeftButton);
+    QTRY_VERIFY(!topLevel(QStringLiteral("scriptFailedDialog")));
+    QDialog* dialog = properties(wrong);
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY(dialog->isVisible());
+    const QString said = dialog->findChild<QLabel*>(QStringLiteral("property_RunError"))->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("no_such_column"))) << said.toStdString();
+    for (const QString& text : {said, shown(wrong).tooltip}) {
+        for (const char* never : {"global statement", "Call stack", "Statement 1:", "Exception:", "DuckDB error"})
+            EXPECT_FALSE(text.contains(QLatin1String(never))) << never << " in " << text.toStdString();
+    }
+    testing::saveScreenshot(dialog, kSuite, QStringLiteral("failed_task_properties"));
+    dialog->reject();
+}
+
+// A flow whose tasks show an earlier run's output as stale, saved under a new name, is a flow that
+// has not run: no tile of the copy says "Stale".
+TEST_F(RunStateJourney, AFlowSavedAsACopyShowsNoStaleRunOfTheOriginal) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Original")));
+    FlowModel& flow = app->flow();
+    const std::string ledger = flow.addTableTask("Ledger", Point{120, 160});
+    const std::string large = flow.addTask(*TaskPalette::find("Extract Data"), Point{360, 160});
+    ASSERT_TRUE(flow.connectTasks(ledger, large));
+    flow.editTask(large, [](AnalyticsTask& task) { task.filter = "amount > 30"; });
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    runAndWait(finished, 1);
+    QTRY_COMPARE(shown(large).frame, TaskStatus::completed);
+    // Its settings changed after the run and saved so: reopened, the extract's table is stale.
+    flow.editTask(large, [](AnalyticsTask& task) { task.filter = "amount > 40"; });
+    app->window().actions().action(ShellCommand::saveFlow)->trigger();
+    QTRY_VERIFY(app->window().pageState().isSaved());
+    ASSERT_TRUE(closeProject());
+    ASSERT_TRUE(reopenFromRecents("Original"));
+    QTRY_VERIFY(app->flow().task(large) && app->flow().task(large)->staleRun);
+    TaskTileItem* tile = app->workspace().canvas()->canvasScene()->tileFor(large);
+    ASSERT_NE(tile, nullptr);
+    QTRY_VERIFY(tile->look().staleRun);
+
+    app->window().actions().action(ShellCommand::saveFlowAs)->trigger();
+    auto* name = waitFor<FlowNameDialog>(QStringLiteral("flowNameDialog"));
+    ASSERT_NE(name, nullptr);
+    name->field()->setText(QStringLiteral("Original copy"));
+    QTest::keyClick(name->field(), Qt::Key_Return);
+    QTRY_COMPARE(app->window().pageState().currentFlowName(), std::optional<std::string>("Original copy"));
+    for (const AnalyticsTask& task : app->flow().tasks()) {
+        EXPECT_EQ(task.status, TaskStatus::notProcessed) << task.name;
+        EXPECT_FALSE(task.staleRun) << task.name;
+        TaskTileItem* copyTile = app->workspace().canvas()->canvasScene()->tileFor(task.id);
+        ASSERT_NE(copyTile, nullptr);
+        QTRY_VERIFY(!copyTile->look().staleRun);
+    }
+    shot("saved_as_copy_not_stale");
 }
 
 // Closed and opened again: a task whose table went with the session (a Count holding its

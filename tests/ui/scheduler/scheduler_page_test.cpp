@@ -394,7 +394,8 @@ TEST_F(SchedulerPageTest, ShowsTheLastRunItsResultAndTheNextRunOfRealRuns) {
     EXPECT_EQ(cell(page, 0, 8), QStringLiteral("Success (0)"));
     EXPECT_EQ(cell(page, 1, 6), "Mar 2, 2026 " + eight);
     // A failed run says why under its code, in the words its log gave.
-    EXPECT_TRUE(cell(page, 1, 8).startsWith(QStringLiteral("Code %1\nScript \"SQL Script\" failed").arg(failedCode)))
+    EXPECT_TRUE(cell(page, 1, 8).startsWith(
+        QStringLiteral("Code %1\nScript \"Broken\" failed at statement 1: Catalog Error: ").arg(failedCode)))
         << cell(page, 1, 8).toStdString();
     EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_runs")).isEmpty());
     page->table()->horizontalScrollBar()->setValue(page->table()->horizontalScrollBar()->maximum());

@@ -70,8 +70,14 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     const XlsxArchive archive = XlsxArchive::openFile(config.filePath);
     const XlsxWorkbookIndex index = XlsxWorkbookIndex::read(archive);
     const auto sheet = index.sheetPaths.find(config.sheetName);
-    if (sheet == index.sheetPaths.end() || !archive.findEntry(sheet->second))
-        throw FernhollowException("Sheet not found: " + config.sheetName);
+    if (sheet == index.sheetPaths.end() || !archive.findEntry(sheet->second)) {
+        // A sheet renamed in the workbook since the task was saved: the names it has now.
+        std::string names;
+        for (const std::string& name : index.sheetNames) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+        throw FernhollowException("Sheet not found: " + config.sheetName + ". The workbook " + config.filePath +
+                                  (names.empty() ? std::string(" has no worksheets") : " has the sheets " + names) +
+                                  ". Choose its sheet again in the Import Data task.");
+    }
     const XlsxCellStyles styles = XlsxCellStyles::read(archive, index.stylesPath);
     const std::vector<std::string> shared =
         readSharedStrings(archive, index.sharedStringsPath, std::numeric_limits<long long>::max());

@@ -54,7 +54,19 @@ int64_t importOdbcConfigToDuckDb(DuckDbManager& manager, const OdbcImportConfig&
     const std::string connectionString = buildOdbcConnectionStringFromConfig(
         config, config.database, config.host, login.password, config.port, config.uid);
     OdbcConnection connection;
-    connection.connect(connectionString, login.maskedValues());
+    try {
+        connection.connect(connectionString, login.maskedValues());
+    } catch (const OdbcException& error) {
+        // A login the server refuses (SQLSTATE class 28, or its own words under a connection's
+        // 08001): the password is the saved secret's.
+        const std::string text = error.what();
+        const std::string lower = config_text::toLower(text);
+        const bool refused = text.find("[28") != std::string::npos || lower.find("authentication failed") != std::string::npos ||
+                             lower.find("login failed") != std::string::npos;
+        if (login.secretNames.empty() || !refused) throw;
+        throw OdbcException(text + "\nThe server refused the password of the saved secret \"" + login.secretNames.front() +
+                            "\". Update that secret in the Secrets Manager, then run the import again.");
+    }
     login.bindSecrets(manager);
 
     OdbcImportRequest request;

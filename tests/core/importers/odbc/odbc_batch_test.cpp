@@ -143,6 +143,14 @@ TEST_F(OdbcBatch, AWrongPasswordEndsTheRunWithTheRedactedMessage) {
     EXPECT_NE(runScript(buildImportOdbcSqlCommand(config) + "\nSELECT 1;", &out), 0) << out;
     EXPECT_NE(out.find("password authentication failed for user \"auditor\""), std::string::npos) << out;
     EXPECT_EQ(out.find(wrong), std::string::npos) << out;
+    // Said once, with the secret to update, and none of the layers the run wrapped it in.
+    const std::size_t said = out.find("password authentication failed");
+    EXPECT_EQ(out.find("password authentication failed", said + 1), std::string::npos) << out;
+    EXPECT_NE(out.find("ERROR: Script \"Replay\" failed at statement 1: "), std::string::npos) << out;
+    EXPECT_NE(out.find("Update that secret in the Secrets Manager"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"Ledger login\""), std::string::npos) << out;
+    for (const char* wrapper : {"=== DuckDB Error", "Exception: ", "DuckDB error", "global statement", "Call stack"})
+        EXPECT_EQ(out.find(wrapper), std::string::npos) << wrapper << " in\n" << out;
     EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE status = 'error' AND error_message LIKE "
                    "'%password authentication failed%'"),
               "1\n");
