@@ -2641,5 +2641,88 @@ TEST_F(X11Journey, TheWheelOverADropDownWithoutTheKeyboardScrollsThePaneAndChang
     QTRY_VERIFY(!page->isVisible());
 }
 
+// Escape in an Extract editor whose filter list is closed: with nothing changed it closes the
+// editor at once; with a filter typed it asks first. "Keep editing" goes back to the filter as
+// typed, "Discard" closes and stores nothing.
+TEST_F(X11Journey, EscapeInAnExtractEditorAsksBeforeDroppingATypedFilter) {
+    std::string extract;
+    QWidget* editor = extractEditorWithFilterFocused(extract);
+    ASSERT_NE(editor, nullptr);
+    const QPointer<QWidget> untouched(editor);
+    input.key("Escape");
+    QTRY_VERIFY(!untouched || !untouched->isVisible());
+    EXPECT_EQ(waitFor<QWidget>(QStringLiteral("editorDiscardChanges"), 0), nullptr);
+
+    editor = openEditor(extract);
+    ASSERT_NE(editor, nullptr);
+    auto* text = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+    ASSERT_NE(text, nullptr);
+    QTRY_VERIFY(text->hasFocus());
+    input.type(QStringLiteral("id > 3"));
+    QTRY_COMPARE(text->toPlainText(), QStringLiteral("id > 3"));
+    auto* panel = editor->findChild<QWidget*>(QStringLiteral("suggestionPanel"));
+    QTRY_VERIFY(!panel || !panel->isVisible());
+    const QPointer<QWidget> open(editor);
+    for (const char* answer : {"editorDiscardChangesNo", "editorDiscardChangesYes"}) {
+        SCOPED_TRACE(answer);
+        input.key("Escape");
+        auto* button = waitFor<QPushButton>(QLatin1String(answer));
+        ASSERT_NE(button, nullptr) << "Escape closed the editor without a word";
+        ASSERT_TRUE(open && open->isVisible());
+        shot(QStringLiteral("extract_escape_asks"));
+        ASSERT_TRUE(click(button));
+        if (std::string(answer) == "editorDiscardChangesNo") {
+            QTRY_VERIFY(waitFor<QWidget>(QStringLiteral("editorDiscardChanges"), 0) == nullptr);
+            ASSERT_TRUE(open && open->isVisible());
+            EXPECT_EQ(text->toPlainText(), QStringLiteral("id > 3"));
+            QTRY_VERIFY(text->hasFocus());
+        }
+    }
+    QTRY_VERIFY(!open || !open->isVisible());
+    EXPECT_EQ(app->flow().task(extract)->filter, "");
+}
+
+// An editor takes typing in its first field as it opens, without a click in it: Extract Data
+// opened by a double click, Define Field by a single click, at the window's two sizes.
+TEST_F(X11Journey, AnEditorTakesTypingInItsFirstFieldAsItOpens) {
+    const std::string open = flowWithLedger();
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string extract = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{330, 40});
+    const std::string define = app->flow().addTask(*TaskPalette::find("Define Field"), Point{560, 40});
+    ASSERT_TRUE(app->flow().connectTasks(open, extract));
+    ASSERT_TRUE(app->flow().connectTasks(open, define));
+    struct Case {
+        QSize size;
+        const std::string* task;
+        bool doubleClick;
+        const char* typed;
+    };
+    const Case cases[] = {{{1280, 800}, &define, false, "net"},
+                          {{1024, 640}, &define, false, "gross"},
+                          {{1280, 800}, &extract, true, "id > 3"},
+                          {{1024, 640}, &extract, true, "id < 30"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed));
+        app->window().resize(c.size);
+        QTRY_COMPARE(app->window().size(), c.size);
+        QWidget* viewport = app->workspace().canvas()->viewport();
+        const QPoint tile = tileOnCanvas(*c.task);
+        ASSERT_TRUE(c.doubleClick ? doubleClickAt(viewport, tile) : clickAt(viewport, tile));
+        auto* save = waitFor<QPushButton>(QStringLiteral("saveButton"));
+        ASSERT_NE(save, nullptr);
+        QWidget* editor = save->window();
+        QTRY_VERIFY(editor->isActiveWindow());
+        input.type(QLatin1String(c.typed));
+        const auto typed = [&] {
+            if (auto* name = editor->findChild<QLineEdit*>(QStringLiteral("fieldName"))) return name->text();
+            auto* filter = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+            return filter ? filter->toPlainText() : QString();
+        };
+        QTRY_COMPARE(typed(), QLatin1String(c.typed));
+        shot(QStringLiteral("editor_typed_on_open_%1_%2").arg(QString::fromStdString(*c.task)).arg(c.size.width()));
+        ASSERT_TRUE(closeEditorWith(editor, "cancelButton"));
+    }
+}
+
 }  // namespace
 }  // namespace fernhollow::ui
