@@ -170,9 +170,13 @@ TEST_F(WindowWorkJourney, TheViewTablesFilterOffersTheFieldFirstAndEscapeOnlyClo
     QTRY_VERIFY(panel->isVisible());
     QTest::keyClick(filter, Qt::Key_Tab);
     QTRY_COMPARE(filter->toPlainText(), QStringLiteral("amount"));
-    // Escape with the list closed is the dialog's again.
+    // Escape with the list closed is the dialog's again: it asks before it drops the typed filter.
     QTRY_VERIFY(!panel->isVisible());
     QTest::keyClick(filter, Qt::Key_Escape);
+    auto* discard = waitFor<QPushButton>(QStringLiteral("editorDiscardChangesYes"));
+    ASSERT_NE(discard, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::mouseClick(discard, Qt::LeftButton);
     QTRY_VERIFY(!dialog->isVisible());
 }
 
