@@ -317,7 +317,7 @@ TEST_F(WindowWorkJourney, UpdateFieldFlowKeepsTheFieldNameAndFormulaBeingTyped) 
     EXPECT_EQ(flow.task(define)->getPrimaryInputFields().size(), 3u);
     // Nothing was saved by the update: the stored configuration is as it was.
     EXPECT_EQ(flow.task(define)->inputData.find("with_tax"), std::string::npos);
-    shot(QStringLiteral("define_field_after_update_field_flow"));
+    testing::saveScreenshot(again->window(), kSuite, QStringLiteral("define_field_after_update_field_flow"));
     QTest::mouseClick(again->window()->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
     QTRY_VERIFY(flow.task(define)->inputData.find("with_tax") != std::string::npos);
     EXPECT_NE(flow.task(define)->inputData.find("id * 2"), std::string::npos) << flow.task(define)->inputData;
