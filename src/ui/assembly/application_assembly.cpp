@@ -34,6 +34,7 @@
 #include "ui/shell/main_page_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/shell_actions.h"
+#include "ui/shell/unfocused_wheel_guard.h"
 #include "ui/session/shell_controller.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_flow_actions.h"
@@ -50,7 +51,8 @@
 namespace fernhollow::ui {
 
 ApplicationAssembly::ApplicationAssembly(Inputs inputs)
-    : window_(std::make_unique<MainWindow>(inputs.database)),
+    : wheelGuard_(std::make_unique<UnfocusedWheelGuard>()),
+      window_(std::make_unique<MainWindow>(inputs.database)),
       runHost_(std::make_unique<FlowModelRunHost>(flow_)),
       runs_(std::make_unique<FlowRunController>(*window_, *runHost_)) {
     // The window's runs dispatch to them whoever built the window.

@@ -27,6 +27,7 @@ class ShellController;
 class SidebarController;
 class TableDataView;
 class TaskEditorOpener;
+class UnfocusedWheelGuard;
 class ViewTablesAdhocRunner;
 class VisualizationWorkspaceView;
 
@@ -70,6 +71,8 @@ public:
 private:
     void linkRunsToSidebar();
 
+    // Before any widget, so that every one is polished under it.
+    std::unique_ptr<UnfocusedWheelGuard> wheelGuard_;
     // The open flow outlives the window that shows it.
     FlowModel flow_;
     std::unique_ptr<MainWindow> window_;

@@ -55,7 +55,7 @@ class DefineFieldView : public QWidget {
 public:
     DefineFieldView(TaskOpening& opening, EditorFrame* frame)
         : opening_(opening), frame_(frame), taskName_(opening.taskRef().name),
-          fields_(opening.primaryInputFields()), state_(opening.taskRef().inputData, fields_) {
+          fields_(opening.primaryInputFields()), state_(opening.startingConfig(opening.taskRef().inputData), fields_) {
         ownMode_ = opening.ownMode();
         projectPath_ = opening.ownModeDatabasePath();
         if (projectPath_ && config_text::isBlank(*projectPath_)) projectPath_.reset();
@@ -78,6 +78,8 @@ public:
         nameRow->addWidget(rules);
         layout->addLayout(nameRow);
         connect(fieldName_, &QLineEdit::textChanged, this, [this](const QString& t) { state_.fieldName = t.toStdString(); });
+        // Update Field Flow opens the editor again on the new fields, with what was typed here.
+        opening.setDraft([this] { return state_.fieldConfig(); });
 
         buildFormulaSection(layout);
 

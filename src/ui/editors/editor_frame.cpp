@@ -2,7 +2,12 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -190,6 +195,62 @@ void EditorFrame::setBusy(bool busy) {
 void EditorFrame::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     fitToWindow();
+    if (!focusedOnce_) {
+        focusedOnce_ = true;
+        focusFirstField();
+    }
+}
+
+// What the user types as the editor opens goes to its first text field, unless the editor put the
+// keyboard in one of its fields itself; a button or a header icon would swallow it.
+void EditorFrame::focusFirstField() {
+    if (!body_) return;
+    QWidget* chosen = focusWidget();
+    if (chosen && body_->isAncestorOf(chosen)) return;
+    for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain()) {
+        const auto* line = qobject_cast<QLineEdit*>(next);
+        const auto* plain = qobject_cast<QPlainTextEdit*>(next);
+        const auto* rich = qobject_cast<QTextEdit*>(next);
+        const bool text = (line && !line->isReadOnly()) || (plain && !plain->isReadOnly()) || (rich && !rich->isReadOnly());
+        if (text && body_->isAncestorOf(next) && next->isVisibleTo(this) && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void EditorFrame::keyPressEvent(QKeyEvent* event) {
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    if (!escape || busy_ || !unsaved_ || !unsaved_()) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    askBeforeDiscarding();
+}
+
+void EditorFrame::askBeforeDiscarding() {
+    if (findChild<QMessageBox*>("editorDiscardChanges")) return;
+    auto* box = new QMessageBox(QMessageBox::Question, "Discard the changes?",
+                                "Close the editor and lose the changes made here?", QMessageBox::NoButton, this);
+    box->setObjectName("editorDiscardChanges");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* discard = box->addButton("Discard", QMessageBox::DestructiveRole);
+    discard->setObjectName("editorDiscardChangesYes");
+    QPushButton* keep = box->addButton("Keep editing", QMessageBox::RejectRole);
+    keep->setObjectName("editorDiscardChangesNo");
+    box->setDefaultButton(keep);
+    // Back to where the keyboard was, in an editor that is the active window again.
+    const QPointer<QWidget> typing = focusWidget();
+    connect(box, &QMessageBox::buttonClicked, this, [this, discard, typing](QAbstractButton* button) {
+        if (button == discard) return reject();
+        QTimer::singleShot(0, this, [this, typing] {
+            activateWindow();
+            if (typing) typing->setFocus(Qt::OtherFocusReason);
+        });
+    });
+    box->open();
 }
 
 void EditorFrame::fitToWindow() {

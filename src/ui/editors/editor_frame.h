@@ -32,6 +32,8 @@ enum class EditorMessageKind { error, warning, success };
 //
 // An editor builds its body, puts it in with setBody, connects saveRequested and calls accept()
 // once it has handed its result on; Cancel, Escape or closing the window reject without a call.
+// An editor that says when it holds unsaved changes (setUnsavedCheck) is asked about before
+// Escape closes it: a key pressed by mistake loses nothing.
 //
 //   auto* frame = new EditorFrame(parent, {TaskType::sortData, name, 600});
 //   frame->setBody(view);
@@ -54,6 +56,8 @@ public:
     void setBody(QWidget* body);
     QWidget* body() const { return body_; }
     void setActions(const EditorActions& actions);
+    // Whether the editor holds changes a save would store; Escape asks before it drops them.
+    void setUnsavedCheck(std::function<bool()> unsaved) { unsaved_ = std::move(unsaved); }
     // Hides Cancel, Save and Delete (an editor embedded in another screen).
     void hideActionRow();
 
@@ -86,9 +90,12 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void askBeforeDiscarding();
+    void focusFirstField();
     void fitToWindow();
     void keepInsideWindow(const QWidget* window);
 
@@ -106,8 +113,10 @@ private:
     bool busy_ = false;
     bool refitPending_ = false;
     bool placed_ = false;  // centred over the window once, at the first fit
+    bool focusedOnce_ = false;
     QString saveLabel_ = "Save";
     std::function<void()> onAccept_;
+    std::function<bool()> unsaved_;
 };
 
 // The "Delete Task" question: "Are you sure you want to delete "<name>"?" with "Cancel" and

@@ -1,6 +1,7 @@
 // The Extract Data editor: the filter with its first-N count, the fields to keep in their
 // order, and the output table's name.
 #include <algorithm>
+#include <tuple>
 #include "ui/shell/qt_text.h"
 #include "ui/shell/tour_hooks.h"
 
@@ -144,6 +145,8 @@ public:
                 [this](const QString& text) { state_.customTableName = text.toStdString(); });
         layout->addStretch(1);
         refresh();
+        // Escape asks before it drops a filter, a count, fields or a name typed here.
+        frame_->setUnsavedCheck([this, opened = savedForm()] { return savedForm() != opened; });
     }
 
     void save() {
@@ -182,6 +185,11 @@ protected:
     }
 
 private:
+    // What a save would store, to tell whether anything was changed.
+    std::tuple<std::string, std::vector<std::string>, std::string> savedForm() const {
+        return {state_.combinedFilter(), state_.fieldsForSave(), state_.outputTableNameForSave()};
+    }
+
     void refresh() {
         countRow_->setVisible(!state_.allRecords);
         allRecords_->setSubtitle(state_.allRecords ? "Every matching record is included." : QString());

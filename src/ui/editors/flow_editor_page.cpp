@@ -20,8 +20,8 @@ void FlowEditorPage::resetTaskAndDownstreamStatuses(AnalyticsTask& task) {
     sync();
 }
 
-void FlowEditorPage::showTaskEditor(AnalyticsTask& task) {
-    if (hooks_.reopen) hooks_.reopen(task.id);
+void FlowEditorPage::showTaskEditor(AnalyticsTask& task, std::optional<std::string> draft) {
+    if (hooks_.reopen) hooks_.reopen(task.id, std::move(draft));
 }
 
 void FlowEditorPage::openUpdateFieldFlowDialog(QWidget* /*context*/, AnalyticsTask& task,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/flow_canvas/flow_model.h"
@@ -16,7 +17,8 @@ class FlowEditorPage : public TaskEditorPage {
 public:
     struct Hooks {
         std::function<bool()> isRunning;                   // a run is under way: statuses stay
-        std::function<void(const std::string&)> reopen;  // the task details dialog for a task id
+        // The task details dialog for a task id, from an unsaved configuration text if any.
+        std::function<void(const std::string&, std::optional<std::string>)> reopen;
     };
     // The page's Update Field Flow dialog for a task id; `onFieldsUpdated` runs when the user
     // took over the fields. Without it the editors show no such button.
@@ -31,7 +33,7 @@ public:
     void deleteTask(AnalyticsTask& task) override;
     void pushSnapshotAfterTaskEdit() override {}
     void resetTaskAndDownstreamStatuses(AnalyticsTask& task) override;
-    void showTaskEditor(AnalyticsTask& task) override;
+    void showTaskEditor(AnalyticsTask& task, std::optional<std::string> draft) override;
     void loadTableFields(AnalyticsTask& task) override;
     void replaceConnections(std::vector<TaskConnection> connections) override;
     void showMessage(const std::string& text) override;

@@ -26,7 +26,9 @@ TaskEditorOpener::TaskEditorOpener(FlowModel& model, MainPageState& state, Datab
       context_(context),
       page_(model, {[this] { return state_.isRunning(); },
                     // After the editor that asked has closed.
-                    [this](const std::string& id) { QTimer::singleShot(0, this, [this, id] { reopen(id); }); }}) {}
+                    [this](const std::string& id, std::optional<std::string> draft) {
+                        QTimer::singleShot(0, this, [this, id, draft = std::move(draft)] { reopen(id, draft); });
+                    }}) {}
 
 namespace {
 // The kinds whose reopened editor is not waited for before the flow's fields are refreshed.
@@ -41,8 +43,8 @@ bool refreshedWithoutWaiting(const std::string& type) {
 }  // namespace
 
 // The editor again (after Update Field Flow), then the fields of the whole flow brought up to date.
-void TaskEditorOpener::reopen(const std::string& taskId) {
-    QDialog* dialog = open(taskId);
+void TaskEditorOpener::reopen(const std::string& taskId, const std::optional<std::string>& draft) {
+    QDialog* dialog = open(taskId, draft);
     const AnalyticsTask* task = model_.task(taskId);
     if (dialog && task && !refreshedWithoutWaiting(task->type)) {
         connect(dialog, &QDialog::finished, this, [this] { model_.ensureConsistentFieldState(); });
@@ -51,7 +53,7 @@ void TaskEditorOpener::reopen(const std::string& taskId) {
     model_.ensureConsistentFieldState();
 }
 
-QDialog* TaskEditorOpener::open(const std::string& taskId) {
+QDialog* TaskEditorOpener::open(const std::string& taskId, const std::optional<std::string>& draft) {
     page_.sync();
     TaskDetailsRequest request;
     request.context = context_;
@@ -64,6 +66,7 @@ QDialog* TaskEditorOpener::open(const std::string& taskId) {
     request.taskId = taskId;
     request.page = &page_;
     request.database = database_;
+    request.draftConfig = draft;
     QDialog* dialog = TaskDetailsDialogHandler::showTaskDetailsDialog(request);
     const AnalyticsTask* task = model_.task(taskId);
     // Saved or not, the tour's export step counts the visit.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,12 @@ public:
     TaskEditorOpener(FlowModel& model, MainPageState& state, DatabaseWorker* database, QWidget* context,
                      QObject* parent = nullptr);
 
-    // The editor of the task, opened (not blocking); null when the task has none or is gone.
-    QDialog* open(const std::string& taskId);
+    // The editor of the task, opened (not blocking); null when the task has none or is gone. An
+    // editor that reads a draft starts from it instead of the task's stored configuration.
+    QDialog* open(const std::string& taskId, const std::optional<std::string>& draft = std::nullopt);
     // The editor opened again from within itself; the flow's fields are refreshed after it (or at
     // once, for the kinds whose editor is not waited for).
-    void reopen(const std::string& taskId);
+    void reopen(const std::string& taskId, const std::optional<std::string>& draft);
     FlowEditorPage& page() { return page_; }
 
     // The opener of the window's flow: canvas tile clicks open the task's editor. The window owns it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,9 @@ public:
     // After a Set Variable save: the flow's Set Variable types aligned with the project, then
     // `then` (at once where nothing aligns).
     virtual void alignVariablesWithProject(std::function<void()> then) { then(); }
-    // Opens the task details dialog anew for the task.
-    virtual void showTaskEditor(AnalyticsTask& task) = 0;
+    // Opens the task details dialog anew for the task; `draft` is the configuration text the
+    // editor that asked held unsaved, which the new one starts from (none: the task's own).
+    virtual void showTaskEditor(AnalyticsTask& task, std::optional<std::string> draft) = 0;
     // Loads an Open Table task's fields into it and propagates them (not awaited).
     virtual void loadTableFields(AnalyticsTask& /*task*/) {}
     // Whether the page has the Update Field Flow dialog; without it editors show no such button.

@@ -185,10 +185,14 @@ void TaskOpening::requestUpdateFieldFlow() const {
     const std::string id = request_.taskId;
     QPointer<QDialog> editor = editor_;
     QWidget* anchor = request_.context;
-    page->openUpdateFieldFlowDialog(editor_ ? editor_.data() : request_.context, *current, [page, tasks, id, editor, anchor] {
+    const std::function<std::string()> draft = draft_;
+    page->openUpdateFieldFlowDialog(editor_ ? editor_.data() : request_.context, *current, [page, tasks, id, editor, anchor, draft] {
+        // What was typed and not saved is read before the editor goes.
+        std::optional<std::string> unsaved;
+        if (editor && draft) unsaved = draft();
         if (editor) editor->close();
-        QTimer::singleShot(0, anchor, [page, tasks, id] {
-            if (AnalyticsTask* task = findTask(*tasks, id)) page->showTaskEditor(*task);
+        QTimer::singleShot(0, anchor, [page, tasks, id, unsaved] {
+            if (AnalyticsTask* task = findTask(*tasks, id)) page->showTaskEditor(*task, unsaved);
         });
     });
 }

@@ -39,6 +39,9 @@ struct TaskDetailsRequest {
     bool viewTables = false;
     // View Tables' Join: the two tables are picked in the editor instead of connected.
     std::shared_ptr<JoinTableManualPick> joinManualPick;
+    // What the editor held unsaved when it closed to open again (Update Field Flow); an editor
+    // that hands one on starts from it.
+    std::optional<std::string> draftConfig;
 };
 
 // How an editor's Delete removes its task (see the editors' rows of the dispatch table).
@@ -96,6 +99,13 @@ public:
     EditorActions actions(DeleteKind kind, bool withUpdateFieldFlow) const;
     void requestDelete(DeleteKind kind) const;
     void requestUpdateFieldFlow() const;
+    // The configuration text the editor holds now, unsaved: what it shows again when Update Field
+    // Flow closes and opens it on the new fields. Without it the editor opens on what is stored.
+    void setDraft(std::function<std::string()> draft) { draft_ = std::move(draft); }
+    // The configuration to start from: the draft handed on, else the task's stored `stored`.
+    const std::string& startingConfig(const std::string& stored) const {
+        return request_.draftConfig ? *request_.draftConfig : stored;
+    }
     static AnalyticsTask* findTask(std::vector<AnalyticsTask>& tasks, const std::string& id);
 
 private:
@@ -105,6 +115,7 @@ private:
 
     TaskDetailsRequest request_;
     QPointer<QDialog> editor_;
+    std::function<std::string()> draft_;
 };
 
 }  // namespace fernhollow::ui

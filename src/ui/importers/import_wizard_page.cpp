@@ -10,9 +10,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/duckdb/duckdb_manager.h"
 #include "core/importers/direct_import.h"
 #include "core/importers/json/json_duckdb_importer.h"
 #include "core/importers/json/json_import_column_settings.h"
+#include "ui/dialogs/scrolling_message_text.h"
 #include "ui/importers/import_wizard_parts.h"
 #include "ui/worker/background_task.h"
 #include "ui/worker/database_worker.h"
@@ -261,6 +263,7 @@ void ImportWizardPage::askAboutColumnContradictions(const std::vector<CsvColumnC
     goOn->setObjectName(frame_.prefix + "ContradictionsAnyway");
     box->addButton("Go back", QMessageBox::RejectRole)->setObjectName(frame_.prefix + "ContradictionsBack");
     box->setDefaultButton(take);
+    scrollInformativeText(box);
     connect(box, &QMessageBox::buttonClicked, this,
             [take, goOn, apply = std::move(apply), anyway = std::move(anyway)](QAbstractButton* button) {
                 if (button == take) apply();
@@ -311,6 +314,8 @@ void ImportWizardPage::askConversionQuestion(const QString& summary, const QStri
     QPushButton* keepButton = box->addButton(keepLabel, QMessageBox::AcceptRole);
     keepButton->setObjectName(frame_.prefix + "ConversionKeep");
     box->setDefaultButton(keepButton);
+    // A file of many columns lists many lines: the list scrolls, the buttons stay on the screen.
+    scrollInformativeText(box);
     connect(box, &QMessageBox::buttonClicked, this, [keepButton, keep = std::move(keep)](QAbstractButton* button) {
         if (button == keepButton) keep();
     });

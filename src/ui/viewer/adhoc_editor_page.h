@@ -11,7 +11,7 @@ public:
     void deleteTask(AnalyticsTask&) override {}
     void pushSnapshotAfterTaskEdit() override {}
     void resetTaskAndDownstreamStatuses(AnalyticsTask&) override {}
-    void showTaskEditor(AnalyticsTask&) override {}
+    void showTaskEditor(AnalyticsTask&, std::optional<std::string>) override {}
 };
 
 }  // namespace fernhollow::ui

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -276,6 +278,53 @@ TEST(JsonImportWizard, CorpusEarthquakesKeepEveryDmin) {
               pythonNumbers(file.string(), {"features"}, "properties.dmin"));
     EXPECT_EQ(tableNumbers(project, imported->tableName, "properties_mag"),
               pythonNumbers(file.string(), {"features"}, "properties.mag"));
+}
+
+
+// A file of many columns from the shared corpus (recorded GitHub search answers, their members flattened to columns): each
+// question the import asks lies on the screen with its buttons, its list of columns scrolling
+// inside it, and "Change column types" goes back to the wizard.
+TEST(JsonImportWizard, CorpusQuestionsOverManyColumnsFitTheScreen) {
+    const char* folder = std::getenv("FERNHOLLOW_CORPUS_DIR");
+    const std::filesystem::path corpus = std::filesystem::path(folder && *folder ? folder : "/work/shared/corpus") / "json";
+    for (const char* name : {"octokit_search_issues_recorded_exchanges.json"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = corpus / name;
+        if (!std::filesystem::exists(file)) GTEST_SKIP() << "No corpus file " << file.string();
+        WizardProject project;
+        JsonImportScreenInputs inputs;
+        inputs.projectPath = project.path();
+        JsonImportScreen screen(inputs, project.worker.get());
+        screen.resize(1000, 600);
+        screen.show();
+        screen.loadPath(file.string());
+        waitLoaded(&screen);
+        ASSERT_GT(child<ImportPreviewTable>(&screen, "importPreviewTable")->columnCount(), 40);
+        QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
+        // The check of the whole file may ask first; its answer "Import anyway" goes on to the import.
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = screen.findChild<QMessageBox*>("jsonContradictions")) ||
+                                     (box = screen.findChild<QMessageBox*>("jsonConversionCheck")),
+                                 60000);
+        const bool checkedFirst = box->objectName() == QStringLiteral("jsonContradictions");
+        for (const char* question : {"jsonContradictions", "jsonConversionCheck"}) {
+            if (!checkedFirst && std::string(question) == "jsonContradictions") continue;
+            box = shownQuestion(&screen, question);
+            ASSERT_NE(box, nullptr) << question;
+            const QRect room = box->screen()->availableGeometry();
+            EXPECT_TRUE(room.contains(box->frameGeometry())) << question << " is " << box->frameGeometry().height() << " high";
+            for (QAbstractButton* button : box->buttons()) {
+                const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+                EXPECT_TRUE(room.contains(onScreen)) << button->text().toStdString();
+            }
+            EXPECT_GT(box->informativeText().count(QLatin1Char('\n')), 10);
+            shoot(box, (std::string("json_many_columns_") + question + "_" + name).c_str());
+            const char* answer = std::string(question) == "jsonContradictions" ? "jsonContradictionsAnyway" : "jsonConversionChange";
+            QTest::mouseClick(child<QPushButton>(box, answer), Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.findChild<QMessageBox*>("jsonConversionCheck"), 10000);
+        EXPECT_TRUE(screen.isVisible());
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/visible_top_level.h"
 #include "support/xlsx_test_reading.h"
 #include "ui/formula/duckdb_variables_dialogs.h"
+#include "ui/formula/formula_expression_field.h"
 #include "ui/viewer/adhoc_task_dialog.h"
 #include "ui/viewer/live_data_toggle_pill.h"
 #include "ui/viewer/live_data_view_pane.h"
@@ -169,9 +170,13 @@ TEST_F(WindowWorkJourney, TheViewTablesFilterOffersTheFieldFirstAndEscapeOnlyClo
     QTRY_VERIFY(panel->isVisible());
     QTest::keyClick(filter, Qt::Key_Tab);
     QTRY_COMPARE(filter->toPlainText(), QStringLiteral("amount"));
-    // Escape with the list closed is the dialog's again.
+    // Escape with the list closed is the dialog's again: it asks before it drops the typed filter.
     QTRY_VERIFY(!panel->isVisible());
     QTest::keyClick(filter, Qt::Key_Escape);
+    auto* discard = waitFor<QPushButton>(QStringLiteral("editorDiscardChangesYes"));
+    ASSERT_NE(discard, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::mouseClick(discard, Qt::LeftButton);
     QTRY_VERIFY(!dialog->isVisible());
 }
 
@@ -269,6 +274,53 @@ TEST_F(WindowWorkJourney, TheStatisticsMedianShowsEveryDecimalOfTheAmount) {
     testing::saveScreenshot(variables, kSuite, QStringLiteral("statistics_median_decimals"));
     variables->close();
     EXPECT_EQ(scalar("SELECT CAST(getvariable('vMedian') AS VARCHAR)").substr(0, 7), "401.835");
+}
+
+
+// Update Field Flow in a Define Field editor opens the editor again on the new input fields with
+// the field's name and formula as they were typed, not as they were stored.
+TEST_F(WindowWorkJourney, UpdateFieldFlowKeepsTheFieldNameAndFormulaBeingTyped) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Fields")));
+    FlowModel& flow = app->flow();
+    const std::string open = flow.addTableTask("Ledger", Point{120, 160});
+    QTRY_COMPARE(names(flow.task(open)->outputFieldList), (std::vector<std::string>{"id", "account", "amount"}));
+    const std::string define = flow.addTask(*TaskPalette::find("Define Field"), Point{420, 160});
+    ASSERT_TRUE(flow.connectTasks(open, define));
+    // The fields it took before the ledger gained two: the change waits for the user.
+    flow.editTask(define, [](AnalyticsTask& task) {
+        task.setPrimaryInputFields({task.getPrimaryInputFields().front()});
+        task.fieldPropagationStatus = kStatusNeedsAttention;
+    });
+    ASSERT_EQ(flow.task(define)->getPrimaryInputFields().size(), 1u);
+
+    QPointer<QDialog> editor = app->editors().open(define);
+    ASSERT_TRUE(editor);
+    auto* name = editor->findChild<QLineEdit*>(QStringLiteral("fieldName"));
+    auto* formula = editor->findChild<FormulaExpressionField*>(QStringLiteral("formula"));
+    ASSERT_TRUE(name && formula);
+    QTest::keyClicks(name, QStringLiteral("with_tax"));
+    QTest::keyClicks(formula->textWidget(), QStringLiteral("id * 2"));
+    QTRY_COMPARE(formula->text(), QStringLiteral("id * 2"));
+    auto* update = editor->findChild<QPushButton*>(QStringLiteral("updateFieldFlowButton"));
+    ASSERT_TRUE(update && update->isVisible());
+    QTest::mouseClick(update, Qt::LeftButton);
+    auto* ok = waitFor<QPushButton>(QStringLiteral("okButton"));
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_VERIFY(!editor);
+    QLineEdit* again = nullptr;
+    QTRY_VERIFY((again = waitFor<QLineEdit>(QStringLiteral("fieldName"))) != nullptr);
+    auto* formulaAgain = again->window()->findChild<FormulaExpressionField*>(QStringLiteral("formula"));
+    ASSERT_NE(formulaAgain, nullptr);
+    EXPECT_EQ(again->text(), QStringLiteral("with_tax"));
+    EXPECT_EQ(formulaAgain->text(), QStringLiteral("id * 2"));
+    EXPECT_EQ(flow.task(define)->getPrimaryInputFields().size(), 3u);
+    // Nothing was saved by the update: the stored configuration is as it was.
+    EXPECT_EQ(flow.task(define)->inputData.find("with_tax"), std::string::npos);
+    testing::saveScreenshot(again->window(), kSuite, QStringLiteral("define_field_after_update_field_flow"));
+    QTest::mouseClick(again->window()->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_VERIFY(flow.task(define)->inputData.find("with_tax") != std::string::npos);
+    EXPECT_NE(flow.task(define)->inputData.find("id * 2"), std::string::npos) << flow.task(define)->inputData;
 }
 
 }  // namespace

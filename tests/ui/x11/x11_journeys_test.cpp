@@ -618,6 +618,25 @@ protected:
         ASSERT_TRUE(clickAt(rows->viewport(), rows->viewport()->mapToGlobal(rows->visualRect(index).center())));
         QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
     }
+    // A new chart from the sidebar's Visualizations "+", over the ledger, as a bar chart: its
+    // editor once the bar chart's settings show.
+    void openBarChartOfTheLedger(CreateVisualizationDialog*& editor, const QString& sourceShot) {
+        auto* add = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Visualizations"));
+        ASSERT_TRUE(add && scrolledIntoView(add) && click(add));
+        auto* source = waitFor<QComboBox>(QStringLiteral("sourceTableSelector"));
+        ASSERT_NE(source, nullptr);
+        QTRY_VERIFY(source->findText(QStringLiteral("Ledger")) >= 0);
+        ASSERT_NO_FATAL_FAILURE(openListAndChoose(source, source->findText(QStringLiteral("Ledger")), sourceShot));
+        QTRY_VERIFY(source->isEnabled() && source->currentText() == QStringLiteral("Ledger"));
+        QTRY_VERIFY(waitFor<QWidget>(QStringLiteral("fieldsLoading"), 0) == nullptr);
+        editor = waitFor<CreateVisualizationDialog>(QString());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(click(editor->findChild<QWidget*>(QStringLiteral("chartTypeTile_bar"))));
+        QTRY_VERIFY([&] {
+            auto* title = waitFor<QLabel>(QStringLiteral("settingsPanelTitle"), 0);
+            return title && title->text() == QLatin1String("Bar Chart");
+        }());
+    }
     // The editor's Save or Cancel clicked; true once it has closed.
     [[nodiscard]] bool closeEditorWith(QWidget* editor, const char* button) {
         const QPointer<QWidget> open(editor);
@@ -2176,21 +2195,8 @@ TEST_F(X11Journey, TheCommandLogShowsMultiLineCommandsByWholeLines) {
 // click, each bar's amount is drawn beside it in the preview, and the PNG saved from the editor is
 // the picture with the amounts, not the one without them.
 TEST_F(X11Journey, ABarChartDrawsItsAmountsOnceShowValuesIsTicked) {
-    auto* add = app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Visualizations"));
-    ASSERT_TRUE(click(add));
-    auto* source = waitFor<QComboBox>(QStringLiteral("sourceTableSelector"));
-    ASSERT_NE(source, nullptr);
-    QTRY_VERIFY(source->findText(QStringLiteral("Ledger")) >= 0);
-    ASSERT_NO_FATAL_FAILURE(openListAndChoose(source, source->findText(QStringLiteral("Ledger")), QStringLiteral("bar_values_00_source")));
-    QTRY_VERIFY(source->isEnabled() && source->currentText() == QStringLiteral("Ledger"));
-    QTRY_VERIFY(waitFor<QWidget>(QStringLiteral("fieldsLoading"), 0) == nullptr);
-    auto* editor = waitFor<CreateVisualizationDialog>(QString());
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(click(editor->findChild<QWidget*>(QStringLiteral("chartTypeTile_bar"))));
-    QTRY_VERIFY([&] {
-        auto* title = waitFor<QLabel>(QStringLiteral("settingsPanelTitle"), 0);
-        return title && title->text() == QLatin1String("Bar Chart");
-    }());
+    CreateVisualizationDialog* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openBarChartOfTheLedger(editor, QStringLiteral("bar_values_00_source")));
     for (const auto& [dropdown, field] : {std::pair{"categoryDropdown", "vendor_name"}, std::pair{"valueDropdown", "amount"}}) {
         QComboBox* combo = nullptr;
         QTRY_VERIFY((combo = waitFor<QComboBox>(QLatin1String(dropdown))) != nullptr && combo->findData(QLatin1String(field)) >= 0);
@@ -2733,6 +2739,180 @@ TEST_F(X11Journey, SaveFlowAsUnderATakenNameSaysWhatItMeansAndLetsTheUserChoose)
     for (const AnalyticsTask& task : app->flow().tasks()) QTRY_COMPARE(app->flow().task(task.id)->status, TaskStatus::completed);
     EXPECT_EQ(storedFirst(), first);
     shot(QStringLiteral("save_as_first_review_ran"));
+}
+
+
+// Counts the wheel turns the application takes over one widget, whoever then handles them.
+class WheelCounter : public QObject {
+public:
+    explicit WheelCounter(const QWidget* over) : over_(over) { qApp->installEventFilter(this); }
+    ~WheelCounter() override { qApp->removeEventFilter(this); }
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel && watched == over_ && event->spontaneous()) ++seen;
+        return false;
+    }
+
+private:
+    const QWidget* over_;
+};
+
+// The wheel turned over a drop-down that does not have the keyboard leaves its choice as it was
+// and scrolls the pane that holds it: the chart editor's Value box and App Settings' theme. Once
+// the drop-down has the keyboard, the wheel changes it as before.
+TEST_F(X11Journey, TheWheelOverADropDownWithoutTheKeyboardScrollsThePaneAndChangesNothing) {
+    app->window().resize(1024, 640);
+    QTRY_COMPARE(app->window().size(), QSize(1024, 640));
+    // One turn of the wheel over `combo` (button 5 down, 4 up), once the window took it.
+    const auto turnWheel = [&](QComboBox* combo, int button) {
+        WheelCounter wheel(combo);
+        if (!pointAt(combo, centre(combo))) return false;
+        input.press(button, 10);
+        input.release(button, 10);
+        const bool taken = QTest::qWaitFor([&] { return wheel.seen >= 1; }, kPatienceMs);
+        QCoreApplication::processEvents();
+        return taken;
+    };
+    const auto paneOf = [](QWidget* widget) -> QScrollBar* {
+        for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(up)) return area->verticalScrollBar();
+        return nullptr;
+    };
+
+    // The chart editor over the ledger: a bar chart of amount.
+    CreateVisualizationDialog* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openBarChartOfTheLedger(editor, QStringLiteral("wheel_00_source")));
+    QComboBox* value = nullptr;
+    QTRY_VERIFY((value = waitFor<QComboBox>(QStringLiteral("valueDropdown"))) != nullptr &&
+                value->findData(QStringLiteral("amount")) >= 0 && value->count() > 1);
+    if (value->currentData().toString() != QStringLiteral("amount")) {
+        ASSERT_TRUE(scrolledIntoView(value));
+        ASSERT_NO_FATAL_FAILURE(openListAndChoose(value, value->findData(QStringLiteral("amount")), QStringLiteral("wheel_01_value")));
+        // The choice builds the settings again.
+        QTRY_VERIFY((value = waitFor<QComboBox>(QStringLiteral("valueDropdown"))) != nullptr &&
+                    value->currentData().toString() == QStringLiteral("amount"));
+    }
+    const auto measure = [editor] { return editor->state().configForPng().valueField; };
+    ASSERT_EQ(measure(), "amount");
+    // Towards a row the list has: the wheel would choose it.
+    const int towardsAnother = value->currentIndex() + 1 < value->count() ? 5 : 4;
+    ASSERT_TRUE(scrolledIntoView(value));
+    QScrollBar* settings = paneOf(value);
+    ASSERT_NE(settings, nullptr);
+    // The pane scrolls the way the wheel turns; the Value box lies where it has room to.
+    const int before = settings->value();
+    ASSERT_TRUE(towardsAnother == 5 ? before < settings->maximum() : before > settings->minimum())
+        << "the settings pane has nowhere to scroll";
+    ASSERT_FALSE(value->hasFocus());
+    ASSERT_TRUE(turnWheel(value, towardsAnother));
+    EXPECT_EQ(measure(), "amount");
+    QTRY_VERIFY(settings->value() != before);
+    shot(QStringLiteral("wheel_02_chart_pane_scrolled"));
+    // With the keyboard in it, the wheel is the drop-down's.
+    QTRY_VERIFY((value = waitFor<QComboBox>(QStringLiteral("valueDropdown"))) != nullptr);
+    ASSERT_TRUE(scrolledIntoView(value));
+    value->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(value->hasFocus());
+    ASSERT_TRUE(turnWheel(value, towardsAnother));
+    QTRY_VERIFY(measure() != "amount");
+
+    // App Settings: the theme box passed over by the wheel keeps its theme.
+    app->window().actions().action(ShellCommand::appSettings)->trigger();
+    auto* theme = waitFor<QComboBox>(QStringLiteral("themeModeBox"));
+    ASSERT_NE(theme, nullptr);
+    const QString chosen = theme->currentText();
+    ASSERT_TRUE(turnWheel(theme, theme->currentIndex() + 1 < theme->count() ? 5 : 4));
+    EXPECT_EQ(theme->currentText(), chosen);
+    EXPECT_FALSE(theme->hasFocus());
+    shot(QStringLiteral("wheel_03_settings_theme_kept"));
+    auto* page = theme->window();
+    input.key("Escape");
+    QTRY_VERIFY(!page->isVisible());
+}
+
+// Escape in an Extract editor whose filter list is closed: with nothing changed it closes the
+// editor at once; with a filter typed it asks first. "Keep editing" goes back to the filter as
+// typed, "Discard" closes and stores nothing.
+TEST_F(X11Journey, EscapeInAnExtractEditorAsksBeforeDroppingATypedFilter) {
+    std::string extract;
+    QWidget* editor = extractEditorWithFilterFocused(extract);
+    ASSERT_NE(editor, nullptr);
+    const QPointer<QWidget> untouched(editor);
+    input.key("Escape");
+    QTRY_VERIFY(!untouched || !untouched->isVisible());
+    EXPECT_EQ(waitFor<QWidget>(QStringLiteral("editorDiscardChanges"), 0), nullptr);
+
+    editor = openEditor(extract);
+    ASSERT_NE(editor, nullptr);
+    auto* text = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+    ASSERT_NE(text, nullptr);
+    QTRY_VERIFY(text->hasFocus());
+    input.type(QStringLiteral("id > 3"));
+    QTRY_COMPARE(text->toPlainText(), QStringLiteral("id > 3"));
+    auto* panel = editor->findChild<QWidget*>(QStringLiteral("suggestionPanel"));
+    QTRY_VERIFY(!panel || !panel->isVisible());
+    const QPointer<QWidget> open(editor);
+    for (const char* answer : {"editorDiscardChangesNo", "editorDiscardChangesYes"}) {
+        SCOPED_TRACE(answer);
+        input.key("Escape");
+        auto* button = waitFor<QPushButton>(QLatin1String(answer));
+        ASSERT_NE(button, nullptr) << "Escape closed the editor without a word";
+        ASSERT_TRUE(open && open->isVisible());
+        shot(QStringLiteral("extract_escape_asks"));
+        ASSERT_TRUE(click(button));
+        if (std::string(answer) == "editorDiscardChangesNo") {
+            QTRY_VERIFY(waitFor<QWidget>(QStringLiteral("editorDiscardChanges"), 0) == nullptr);
+            ASSERT_TRUE(open && open->isVisible());
+            EXPECT_EQ(text->toPlainText(), QStringLiteral("id > 3"));
+            QTRY_VERIFY(text->hasFocus());
+        }
+    }
+    QTRY_VERIFY(!open || !open->isVisible());
+    EXPECT_EQ(app->flow().task(extract)->filter, "");
+}
+
+// An editor takes typing in its first field as it opens, without a click in it: Extract Data
+// opened by a double click, Define Field by a single click, at the window's two sizes.
+TEST_F(X11Journey, AnEditorTakesTypingInItsFirstFieldAsItOpens) {
+    const std::string open = flowWithLedger();
+    QTRY_VERIFY(!app->flow().task(open)->outputFieldList.empty());
+    const std::string extract = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{330, 40});
+    const std::string define = app->flow().addTask(*TaskPalette::find("Define Field"), Point{560, 40});
+    ASSERT_TRUE(app->flow().connectTasks(open, extract));
+    ASSERT_TRUE(app->flow().connectTasks(open, define));
+    struct Case {
+        QSize size;
+        const std::string* task;
+        bool doubleClick;
+        const char* typed;
+    };
+    const Case cases[] = {{{1280, 800}, &define, false, "net"},
+                          {{1024, 640}, &define, false, "gross"},
+                          {{1280, 800}, &extract, true, "id > 3"},
+                          {{1024, 640}, &extract, true, "id < 30"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed));
+        app->window().resize(c.size);
+        QTRY_COMPARE(app->window().size(), c.size);
+        QWidget* viewport = app->workspace().canvas()->viewport();
+        const QPoint tile = tileOnCanvas(*c.task);
+        ASSERT_TRUE(c.doubleClick ? doubleClickAt(viewport, tile) : clickAt(viewport, tile));
+        auto* save = waitFor<QPushButton>(QStringLiteral("saveButton"));
+        ASSERT_NE(save, nullptr);
+        QWidget* editor = save->window();
+        QTRY_VERIFY(editor->isActiveWindow());
+        input.type(QLatin1String(c.typed));
+        const auto typed = [&] {
+            if (auto* name = editor->findChild<QLineEdit*>(QStringLiteral("fieldName"))) return name->text();
+            auto* filter = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+            return filter ? filter->toPlainText() : QString();
+        };
+        QTRY_COMPARE(typed(), QLatin1String(c.typed));
+        shot(QStringLiteral("editor_typed_on_open_%1_%2").arg(QString::fromStdString(*c.task)).arg(c.size.width()));
+        ASSERT_TRUE(closeEditorWith(editor, "cancelButton"));
+    }
 }
 
 }  // namespace
