@@ -262,7 +262,8 @@ void ImportCellTyper::type(const std::string_view* cells, std::size_t count, Imp
             case ImportWriterKind::decimal:
             case ImportWriterKind::wideDecimal:
                 take(decimalCellValue(typed.text, column.decimals));
-                typed.rounded = typed.valid && decimalCellRounds(typed.text, column.decimals);
+                typed.rounded = typed.valid && (decimalCellRounds(typed.text, column.decimals) ||
+                                                (column.numbersAsWritten && numberTextIsReshaped(typed.text, column.decimals)));
                 break;
             case ImportWriterKind::date:
                 take(dateCellValue(typed.text, column.dateFormatId));

@@ -601,6 +601,53 @@ TEST_F(ImportBatch, ValuesAStoredExcelTaskLeavesOrCutsAreNamedInEitherForm) {
     }
 }
 
+// Text cells that read as numbers but are written otherwise ("007", "1.0"): the wizard's task
+// keeps them as text, as written; a task in the Parts' form with a Numeric column of no decimals
+// stores their numbers, and its batch run names each one it changed.
+TEST_F(ImportBatch, NumberTextsOfAWorkbookArriveAsWrittenOrAreNamed) {
+    const std::string path = (dir_ / "codes.xlsx").string();
+    const auto text = [](const std::string& ref, const std::string& value) {
+        return "<c r=\"" + ref + "\" t=\"str\"><v>" + value + "</v></c>";
+    };
+    testing::XlsxTestWriter()
+        .sheet({"Sheet1", "<row r=\"1\">" + text("A1", "Code") + "</row><row r=\"2\">" + text("A2", "007") +
+                              "</row><row r=\"3\">" + text("A3", "1.0") + "</row><row r=\"4\"><c r=\"A4\"><v>2</v></c></row>"})
+        .write(path);
+    ExcelImportColumnModel wizard;
+    wizard.numbersInShortestForm = true;  // as the Excel wizard reads a workbook
+    wizard.rows = ExcelWorkbookLoader::loadSheetPreview(path, "Sheet1").value_or(RawSheetRows{});
+    wizard.syncColumnTypes();
+    EXPECT_EQ(wizard.columnType(0), ImportColumnKind::stringType);
+    const auto saved = wizard.tryBuildConfig(path, std::string("Sheet1"), "codes");
+    ASSERT_TRUE(saved.has_value());
+    const struct {
+        const char* what;
+        ExcelImportConfig config;
+        std::string rows;
+        std::string warning;  // empty: none
+    } forms[] = {
+        {"the wizard's form", *saved, "007\n1.0\n2\n", ""},
+        {"the Parts' form, Numeric",
+         ExcelImportConfig::fromJsonString(R"({"filePath":")" + path + R"(","sheetName":"Sheet1","tableName":"codes",)"
+                                           R"("useFirstRowAsHeader":true,"columnNames":["Code"],"columnTypes":["numeric"],)"
+                                           R"("columnDecimals":[0]})"),
+         "7\n1\n2\n", "Code: 2 were rounded (row 2 \"007\", row 3 \"1.0\")"},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        sql("DELETE FROM qxj_meta.flows");
+        saveExcelWizardFlow(f.config);
+        std::string out;
+        ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+        EXPECT_EQ(rows("SELECT CAST(Code AS VARCHAR) FROM codes ORDER BY rowid"), f.rows);
+        if (f.warning.empty()) {
+            EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+        } else {
+            EXPECT_NE(out.find(f.warning), std::string::npos) << out;
+        }
+    }
+}
+
 // A Parquet Import Data task whose text amounts are typed as numbers: the run succeeds, and its
 // log and the command log say which values did not convert.
 TEST_F(ImportBatch, AParquetImportTaskThatLosesValuesSaysSoInTheRunsLogAndTheCommandLog) {

@@ -99,6 +99,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
         if (type == "ignore") continue;
         columns.push_back({config.columnNames[i], type, at<std::string>(config.columnDateFormats, i, ""),
                            at<std::string>(config.columnDateTimeFormats, i, ""), at(config.columnDecimals, i, 2)});
+        columns.back().numbersAsWritten = true;
         positions.push_back(i);
     }
     if (columns.empty()) throw FernhollowException("Excel import has no columns to import (all columns are Ignore).");
