@@ -195,9 +195,10 @@ std::optional<int32_t> dateCellValue(std::string_view raw, const std::string& da
     if (format) {
         if (auto days = daysOfIsoText(parseTextToIsoDate(text, *format))) return days;
     }
-    // ISO text is what a workbook's real date cells read as: a layout chosen for dates typed
-    // as text must not empty them.
-    if (auto fields = readIso8601(text); fields && (!format || text.size() == 10)) {
+    // ISO text is what a workbook's real date cells read as (a date-time too, "2024-03-03
+    // 13:45:00"): a layout chosen for dates typed as text must not empty them.
+    const bool workbookDateTime = text.size() >= 19 && text[4] == '-' && text[10] == ' ';
+    if (auto fields = readIso8601(text); fields && (!format || text.size() == 10 || workbookDateTime)) {
         return static_cast<int32_t>(
             daysFromCivil(fields->year, static_cast<unsigned>(fields->month), static_cast<unsigned>(fields->day)));
     }
@@ -208,6 +209,43 @@ std::optional<int32_t> dateCellValue(std::string_view raw, const std::string& da
     }
     if (auto serial = serialNumber(text)) return static_cast<int32_t>(kSerialEpochDays + static_cast<int64_t>(std::floor(*serial)));
     return std::nullopt;
+}
+
+bool numberTextIsReshaped(std::string_view text) {
+    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const auto digit = [&text](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    if (digit(i) && text[i] == '0' && digit(i + 1)) return true;
+    return text.size() >= 2 && text.back() == '.' && digit(text.size() - 2);
+}
+
+int writtenNumberDecimals(std::string_view text) {
+    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digits || i >= text.size() || text[i] != '.') return 0;
+    const std::size_t point = i++;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i == text.size() ? static_cast<int>(text.size() - point - 1) : 0;
+}
+
+bool numberTextIsReshaped(std::string_view text, int decimals) {
+    if (numberTextIsReshaped(text)) return true;
+    const int written = writtenNumberDecimals(text);
+    if (written <= std::max(decimals, 0)) return false;
+    // Only zeros past the decimals: digits that are not zeros are rounded, and counted so.
+    return text.find_first_not_of('0', text.size() - static_cast<std::size_t>(written - std::max(decimals, 0))) ==
+           std::string_view::npos;
+}
+
+bool dateCellCutsTime(std::string_view raw) {
+    const std::string text = config_text::trim(raw);
+    if (text.size() > 10 && text[4] == '-') {
+        const auto fields = readIso8601(text);
+        return fields && (fields->hour || fields->minute || fields->second || fields->millisecond || fields->microsecond);
+    }
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
+    const auto serial = serialNumber(text);
+    return serial && std::llround((*serial - std::floor(*serial)) * 86400000.0) % 86400000 != 0;
 }
 
 std::optional<int64_t> timestampCellValue(std::string_view raw, const std::string& dateTimeFormatId) {

@@ -23,6 +23,17 @@ std::optional<__int128> decimalCellValue(std::string_view text, int decimals);
 // value, and every digit dropped counts. False for a text that is no number.
 bool decimalCellRounds(std::string_view text, int decimals);
 
+// Whether `text`, which reads as a number, is written in a form its number would not give back:
+// a leading zero before a digit ("0264", "-01", a code "007") or a trailing point ("1."). The one
+// rule of every wizard for text that a Numeric column would change.
+bool numberTextIsReshaped(std::string_view text);
+// The same for a Numeric column of `decimals` decimals: also a plain number whose zeros past them
+// the column drops ("1.0" with no decimals reads 1, a version label's "1.0" lost).
+bool numberTextIsReshaped(std::string_view text, int decimals);
+// The decimals a plain number is written with, its trailing zeros counted ("1.50" has 2); 0 for
+// any other text.
+int writtenNumberDecimals(std::string_view text);
+
 // The digits a number's text needs kept: decimals up to its last significant digit and digits
 // before the point (leading zeros left out), a double written with 17 significant digits counting
 // as its shortest form, as decimalCellRounds counts them. None for a text that is no number.
@@ -36,6 +47,10 @@ std::optional<NumberTextDigits> numberTextDigits(std::string_view text);
 // ISO text first, then the common text layouts (year first, then US, then day first), then a
 // serial day number (1 to 6,000,000, days after 1899-12-30, fraction dropped).
 std::optional<int32_t> dateCellValue(std::string_view text, const std::string& dateFormatId);
+// Whether a Date column cuts a time of day from `text`: an ISO date-time whose time is not
+// midnight, or a serial day number with a fraction. The date is kept; the time is lost, like the
+// digits a number's decimals round.
+bool dateCellCutsTime(std::string_view text);
 
 // Microseconds since 1970-01-01 00:00. With a format id: that format; without one: ISO date or
 // date-time text, then the offered date-time layouts, then a serial day number with its fraction

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/importers/import_cell_values.h"
+#include "core/importers/import_column_names.h"
 #include "core/sql_generators/csv_source_shape.h"
 #include "core/utils/config_text.h"
 
@@ -75,10 +76,10 @@ ImportColumnKind proposedImportColumnKind(const std::vector<std::string>& sample
     const auto everyReadsAs = [&samples](ImportColumnKind kind) {
         return std::all_of(samples.begin(), samples.end(), [kind](const std::string& s) { return importCellReadsAs(kind, s); });
     };
-    // "007", "094001": a code whose zeros a number would drop stays text.
+    // "007", "094001", "1.": a number text a number would not give back stays text.
     const bool codes = std::any_of(samples.begin(), samples.end(), [](const std::string& s) {
         const std::string t = config_text::trim(s);
-        return t.size() > 1 && t[0] == '0' && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return numberTextIsReshaped(t) && decimalCellValue(t, kMostCsvDecimals).has_value();
     });
     const ImportColumnKind looks = inferImportColumnKind(samples);
     if (looks == ImportColumnKind::numeric && codes) return ImportColumnKind::stringType;
@@ -147,6 +148,18 @@ std::string columnOfCell(const std::string& cell, std::size_t i) {
 
 }  // namespace
 
+std::optional<std::string> firstRowNamelessReason(const std::vector<std::string>& first) {
+    std::optional<std::size_t> shown;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (config_text::isBlank(first[i])) continue;
+        if (!headerNamesNothing(first[i])) return std::nullopt;
+        if (!shown) shown = i;
+    }
+    if (!shown) return std::nullopt;
+    const std::string cell = config_text::trim(first[*shown]);
+    return columnOfCell(cell, *shown) + " has no letter or digit to name a column: as a header its value would be lost";
+}
+
 std::optional<std::string> firstSheetRowDataReason(const std::vector<std::vector<std::string>>& rows) {
     const auto blank = [](const std::vector<std::string>& row) {
         return std::all_of(row.begin(), row.end(), [](const std::string& cell) { return config_text::isBlank(cell); });
@@ -156,6 +169,7 @@ std::optional<std::string> firstSheetRowDataReason(const std::vector<std::vector
     if (std::all_of(below.begin(), below.end(), blank)) return "it is the only row, and names alone would leave no rows";
     std::optional<std::string> reason;
     const std::vector<std::string>& first = rows.front();
+    if (const auto nameless = firstRowNamelessReason(first)) return nameless;
     // A value by its form settles it; otherwise no cell may read as a name over its column.
     for (std::size_t i = 0; i < first.size(); ++i) {
         const std::string cell = config_text::trim(first[i]);

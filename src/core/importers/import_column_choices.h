@@ -124,6 +124,10 @@ bool firstSheetRowIsData(const std::vector<std::vector<std::string>>& rows);
 // whose form is a value (true/false, an error, a time of day) settles it; so does a number or a
 // value that recurs below it in a column of mixed text.
 std::optional<std::string> firstSheetRowDataReason(const std::vector<std::vector<std::string>>& rows);
+// Why a first row is a record whatever lies below it: no cell of it has a letter or a digit
+// (headerNamesNothing), so as a header it would give made-up names and its values would be lost.
+// None when a cell names its column, or the row is blank.
+std::optional<std::string> firstRowNamelessReason(const std::vector<std::string>& first);
 
 // "string", "numeric", "date", "datetime", "ignore"; and back (anything else is stringType).
 std::string importColumnKindKey(ImportColumnKind kind);

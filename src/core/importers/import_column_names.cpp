@@ -52,6 +52,8 @@ std::string sanitized(const std::string& header, std::size_t position) {
 
 }  // namespace import_column_names_detail
 
+bool headerNamesNothing(const std::string& header) { return import_column_names_detail::columnNameToken(header).empty(); }
+
 std::string identifierToken(const std::string& text) {
     std::string out;
     for (char c : gentext::trim(text)) {

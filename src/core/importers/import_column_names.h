@@ -15,5 +15,8 @@ std::string identifierToken(const std::string& text);
 // leading digit; a repeat becomes "<name>_<m>" for its m-th use. The JSON importer counts repeats
 // without regard to case (DuckDB's own rule for names); the older Excel command form with it.
 std::vector<std::string> sanitizeImportColumnNames(const std::vector<std::string>& names, bool caseSensitive = false);
+// Whether that rule keeps nothing of `header` (no letter or digit: "&", "!", "--"), so that
+// the column gets a made-up name "Column_<n>".
+bool headerNamesNothing(const std::string& header);
 
 }  // namespace fernhollow

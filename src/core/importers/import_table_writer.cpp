@@ -83,8 +83,8 @@ ImportCellFate importCellFate(const ImportColumn& column, std::string_view cell)
             if (!decimalCellValue(cell, column.decimals)) return ImportCellFate::lost;
             return decimalCellRounds(cell, column.decimals) ? ImportCellFate::rounded : ImportCellFate::kept;
         case ImportWriterKind::date:
-            read = dateCellValue(cell, column.dateFormatId).has_value();
-            break;
+            if (!dateCellValue(cell, column.dateFormatId)) return ImportCellFate::lost;
+            return dateCellCutsTime(cell) ? ImportCellFate::rounded : ImportCellFate::kept;
         case ImportWriterKind::timestamp:
             read = timestampCellValue(cell, column.dateTimeFormatId).has_value();
             break;
@@ -262,10 +262,12 @@ void ImportCellTyper::type(const std::string_view* cells, std::size_t count, Imp
             case ImportWriterKind::decimal:
             case ImportWriterKind::wideDecimal:
                 take(decimalCellValue(typed.text, column.decimals));
-                typed.rounded = typed.valid && decimalCellRounds(typed.text, column.decimals);
+                typed.rounded = typed.valid && (decimalCellRounds(typed.text, column.decimals) ||
+                                                (column.numbersAsWritten && numberTextIsReshaped(typed.text, column.decimals)));
                 break;
             case ImportWriterKind::date:
                 take(dateCellValue(typed.text, column.dateFormatId));
+                typed.rounded = typed.valid && dateCellCutsTime(typed.text);
                 break;
             case ImportWriterKind::timestamp:
                 take(timestampCellValue(typed.text, column.dateTimeFormatId));

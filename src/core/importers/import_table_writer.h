@@ -23,6 +23,10 @@ struct ImportColumn {
     // A text cell of no characters is the empty text (JSON's ""), and only a cell without data
     // (a default string_view) is NULL; otherwise a blank cell is NULL, as an empty sheet cell is.
     bool keepsEmptyText = false;
+    // Number texts stand as the source holds them (a workbook, which writes its numbers shortest:
+    // "007" or "1.0" is a text cell): one a Numeric column changes though it reads
+    // (numberTextIsReshaped with the column's decimals) counts as rounded.
+    bool numbersAsWritten = false;
 };
 
 // "DECIMAL(18, <d>)" (d clamped to 0..8), "DATE", "TIMESTAMP", "BOOLEAN", else "VARCHAR".

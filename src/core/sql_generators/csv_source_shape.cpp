@@ -183,9 +183,12 @@ SourceColumnCheck checkSourceColumns(const std::vector<std::string>& saved,
     return out;
 }
 
-std::string newColumnsNote(const std::string& source, const std::vector<std::string>& added, bool imported) {
-    if (added.empty()) return "";
-    return "New columns in " + source + (imported ? ", imported: " : ", not imported: ") + joinedNames(added) + ".";
+std::string newColumnsNote(const std::string& source, const std::vector<std::string>& added, bool imported,
+                           const std::vector<std::string>& unnamed) {
+    if (added.empty() && unnamed.empty()) return "";
+    std::string names = joinedNames(added);
+    for (const std::string& column : unnamed) names += (names.empty() ? "" : ", ") + column;
+    return "New columns in " + source + (imported ? ", imported: " : ", not imported: ") + names + ".";
 }
 
 std::string importColumnsChangedMessageFor(const std::string& message, const std::string& logSource) {

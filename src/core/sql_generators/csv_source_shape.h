@@ -55,8 +55,10 @@ SourceColumnCheck checkSourceColumns(const std::vector<std::string>& saved,
 
 // The warning of a run that read past columns its task was not set up with: "New columns in
 // <source>, not imported: "Region", "Note"." (", imported: " for those a reader of every column
-// took in). Empty without columns.
-std::string newColumnsNote(const std::string& source, const std::vector<std::string>& added, bool imported = false);
+// took in). `unnamed`: columns without a header, told as given after the named ones
+// ("column E from row 60"). Empty without columns.
+std::string newColumnsNote(const std::string& source, const std::vector<std::string>& added, bool imported = false,
+                           const std::vector<std::string>& unnamed = {});
 
 // The application's message for a source whose columns changed since its task was saved:
 // "The columns of <source> no longer match the import settings: <details>. The table "<table>"

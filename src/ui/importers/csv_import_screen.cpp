@@ -125,6 +125,11 @@ QWidget* CsvImportScreen::buildLeftPane() {
     firstLineIsData_->setToolTip("The file has no header: its first line is a record, and the columns are named "
                                  "Column 1, Column 2, \u2026");
     sepLayout->addWidget(firstLineIsData_);
+    firstLineNote_ = new QLabel;
+    firstLineNote_->setObjectName("csvFirstLineNote");
+    firstLineNote_->setWordWrap(true);
+    firstLineNote_->setVisible(false);
+    sepLayout->addWidget(firstLineNote_);
     layout->addWidget(sepCard);
 
     layout->addWidget(importWizardFieldLabel("Ignore lines"));
@@ -280,6 +285,7 @@ void CsvImportScreen::finishLoad(int generation, const std::string& path, const 
             if (guess.separator) model_.setSeparator(*guess.separator);
             model_.setIgnoreRowsText(std::to_string(guess.ignoreLines));
             model_.setFirstLineIsHeader(guess.header);
+            firstLineReason_ = guess.headerReason ? q("First line read as data: " + *guess.headerReason + ".") : QString();
         }
         model_.setRawLines(head.lines);
         // The detected encoding is proposed, and read from then on as chosen.
@@ -339,6 +345,9 @@ void CsvImportScreen::refresh() {
         const QSignalBlocker block(firstLineIsData_);
         firstLineIsData_->setChecked(!model_.firstLineIsHeader());
     }
+    // Why the first line was proposed as data, while it stays so.
+    firstLineNote_->setText(firstLineReason_);
+    firstLineNote_->setVisible(!firstLineReason_.isEmpty() && !model_.firstLineIsHeader());
     refreshShapeChoices();
 
     std::vector<std::vector<std::string>> raw;

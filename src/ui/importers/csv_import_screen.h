@@ -125,6 +125,8 @@ private:
     QLineEdit* customSeparator_;
     QCheckBox* decimalComma_;
     QCheckBox* firstLineIsData_;
+    QLabel* firstLineNote_;
+    QString firstLineReason_;  // of the last layout guess that took the first line for data
     QComboBox* encoding_;
     QComboBox* quote_;
     QLabel* invalidText_;

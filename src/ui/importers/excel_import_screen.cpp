@@ -26,6 +26,7 @@ ExcelImportScreen::ExcelImportScreen(ExcelImportScreenInputs inputs, DatabaseWor
       inputs_(std::move(inputs)),
       worker_(worker) {
     model_.aclProjectTable = forAclProject();
+    model_.numbersInShortestForm = true;
     setPanes(buildLeftPane(), buildRightPane());
     tableName_->setText("imported_excel");
     if (!config_text::isBlank(inputs_.initialConfigJson)) {

@@ -559,6 +559,10 @@ TEST(CsvLayoutGuess, TitleLinesAndAFirstRecordThatIsData) {
          CsvSeparator::comma, 0, false},
         {"a header of words over words is kept", {"City,Country", "Bern,Switzerland", "Lyon,France"}, 0,
          CsvSeparator::comma, 0, true},
+        // A first line without a letter or digit would give made-up names and lose its values.
+        {"one sign per line, the first \"!\"", {"!", "\xC3\xA9", "?", "\xC2\xA3"}, 0, CsvSeparator::comma, 0, false},
+        {"a line of signs over signs", {"&;*", "%;#", "+;="}, 0, CsvSeparator::semicolon, 0, false},
+        {"a header with one sign among names is kept", {"#,Name", "1,Ann", "2,Bo"}, 0, CsvSeparator::comma, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -566,6 +570,10 @@ TEST(CsvLayoutGuess, TitleLinesAndAFirstRecordThatIsData) {
         EXPECT_EQ(guess.separator, c.separator);
         EXPECT_EQ(guess.ignoreLines, c.ignoreLines);
         EXPECT_EQ(guess.header, c.header);
+        // The wizard says why only where the line's form settled it.
+        if (guess.headerReason) {
+            EXPECT_NE(guess.headerReason->find("has no letter or digit"), std::string::npos);
+        }
     }
 }
 

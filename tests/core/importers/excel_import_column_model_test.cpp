@@ -143,5 +143,69 @@ TEST(ExcelImportColumnModel, TableNameSuggestions) {
     EXPECT_TRUE(excelModelOf({}).previewColumnHeaders().empty());
 }
 
+// A date-time under a date-only number format reads "2024-03-03 13:45:00": its column is proposed
+// Date-time, and a Date column chosen over it names each time it cuts before the import.
+TEST(ExcelImportColumnModel, TimesOfDayAreKeptOrNamedBeforeTheImport) {
+    Model model = excelModelOf({{"Booked"}, {"2024-03-01"}, {"2024-03-03 13:45:00"}, {"2024-03-04"}, {"2024-03-05"}});
+    EXPECT_EQ(model.columnType(0), ExcelType::dateTime);
+    EXPECT_EQ(model.wholeSheetNote(0), std::nullopt);
+    model.onColumnTypeChanged(0, ExcelType::date);
+    EXPECT_EQ(model.wholeSheetNote(0), "Booked: 1 value will lose the time of day as Date (row 3 \"2024-03-03 13:45:00\")");
+    // Whole days say nothing.
+    Model days = excelModelOf({{"Booked"}, {"2024-03-01"}, {"2024-03-02"}, {"2024-03-03 00:00:00"}, {"2024-03-04"}});
+    EXPECT_EQ(days.columnType(0), ExcelType::date);
+    EXPECT_EQ(days.wholeSheetNote(0), std::nullopt);
+}
+
+// A workbook writes its numbers shortest, so "1.0" is a text cell (a version): a Numeric column
+// would store 1. Such a column is proposed String and the change named; a sheet exported as shown
+// ("3.00" for a number formatted so) keeps its amounts Numeric.
+TEST(ExcelImportColumnModel, NumberTextsWrittenWithZerosAreKeptAsWritten) {
+    const RawSheetRows rows = {{"Version", "Amount"}, {"1.0", "3"}, {"2.0", "4.5"}, {"3", "7"}};
+    Model model;
+    model.numbersInShortestForm = true;
+    model.rows = rows;
+    model.syncColumnTypes();
+    EXPECT_EQ(model.columnType(0), ExcelType::stringType);
+    EXPECT_EQ(model.columnType(1), ExcelType::numeric);
+    EXPECT_EQ(model.wholeSheetNote(0), "Version: 2 values would lose a leading zero, a trailing point or a trailing zero as "
+                                       "Numeric (row 2 \"1.0\"); String keeps every value");
+    model.onColumnTypeChanged(0, ExcelType::numeric);
+    model.onDecimalsChanged(0, 0);
+    EXPECT_NE(model.wholeSheetNote(0)->find("2 values will lose a leading zero, a trailing point or a trailing zero"),
+              std::string::npos);
+    model.onDecimalsChanged(0, 1);  // "1.0" and "2.0" as written
+    EXPECT_EQ(model.wholeSheetNote(0), std::nullopt);
+
+    Model shown = excelModelOf({{"Amount"}, {"3.00"}, {"10.50"}});
+    EXPECT_EQ(shown.columnType(0), ExcelType::numeric);
+}
+
+// A first row of signs only gives made-up names and would lose its values as a header: it is
+// proposed as a record, and the wizard says why; a header with a sign among names stays one.
+TEST(ExcelImportColumnModel, AFirstRowWithoutALetterOrDigitIsARecord) {
+    const struct {
+        const char* what;
+        RawSheetRows rows;
+        bool header;
+    } cases[] = {
+        {"a sheet of signs", {{"&"}, {"*"}, {"%"}}, false},
+        {"signs in two columns", {{"&", "-"}, {"*", "+"}, {"%", "="}}, false},
+        {"a sign among names", {{"#", "Name"}, {"1", "Ann"}, {"2", "Bo"}}, true},
+        {"a word over signs", {{"Mark"}, {"*"}, {"%"}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model model;
+        model.rows = c.rows;
+        model.proposeHeaderRow();
+        EXPECT_EQ(model.useFirstRowAsHeader, c.header);
+        if (!c.header) {
+            EXPECT_EQ(model.headerNote(), "First line read as data: \"&\" (column 1) has no letter or digit to name a column: "
+                                          "as a header its value would be lost.");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace fernhollow

@@ -1066,7 +1066,7 @@ TEST_F(ExcelWholeSheet, TheTopOfTheSheetIsProposedAndSaid) {
                                           sheetRow(3, str("A3", "EEE")) + sheetRow(4, str("A4", "E")),
          0, false, {K::stringType}, "EEE\nEEEE\nEEE\nE\n", "\"EEE\" (column 1) recurs below it"},
         {"a tax id with a leading zero below the preview stays text", taxIds.first, 0, true, {K::stringType}, taxIds.second,
-         "Tax_id: 1 value below row 50 would lose a leading zero or a trailing point as Numeric (row 53 \"026413833657\")"},
+         "Tax_id: 1 value below row 50 would lose a leading zero, a trailing point or a trailing zero as Numeric (row 53 \"026413833657\")"},
         {"ids of twenty digits", sheetRow(1, str("A1", "Id")) + sheetRow(2, str("A2", "12345678901234567890")) +
                                      sheetRow(3, str("A3", "98765432109876543210")),
          0, true, {K::stringType}, "12345678901234567890\n98765432109876543210\n",

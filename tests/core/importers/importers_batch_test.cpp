@@ -554,6 +554,100 @@ TEST_F(ImportBatch, WizardTasksReadPastNewColumnsAndSayWhich) {
     EXPECT_EQ(rows("SELECT * FROM betrag"), "a|b|c\n");
 }
 
+// A workbook whose row 60, below any preview, holds a note in column E beside the three columns
+// the task reads, and whose row 3 holds a date-time under a date-only format: in the Parts' form
+// (column names only) and as the wizard saves it, with Booked a Date column, the batch run names
+// the note by its column and row, and the time its Date column cuts, and keeps the dates.
+TEST_F(ImportBatch, ValuesAStoredExcelTaskLeavesOrCutsAreNamedInEitherForm) {
+    const std::string path = (dir_ / "booked.xlsx").string();
+    std::string data = "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>Id</v></c><c r=\"B1\" t=\"str\"><v>Vendor</v></c>"
+                       "<c r=\"C1\" t=\"str\"><v>Booked</v></c></row>";
+    std::string expected;
+    for (int r = 2; r <= 60; ++r) {
+        const std::string n = std::to_string(r);
+        // 45352 is 2024-03-01; row 3 is 2024-03-03 13:45, shown as a date.
+        const std::string serial = r == 3 ? "45354.572916666664" : r == 2 ? "45352" : "45353";
+        data.append("<row r=\"").append(n).append("\"><c r=\"A").append(n).append("\"><v>").append(std::to_string(r - 1));
+        data.append("</v></c><c r=\"B").append(n).append("\" t=\"str\"><v>V").append(n).append("</v></c><c r=\"C").append(n);
+        data.append("\" s=\"1\"><v>").append(serial).append("</v></c>");
+        if (r == 60) data.append("<c r=\"E60\" t=\"str\"><v>late note</v></c>");
+        data.append("</row>");
+        expected.append(std::to_string(r - 1)).append("|V").append(n).append("|");
+        expected.append(r == 2 ? "2024-03-01" : r == 3 ? "2024-03-03" : "2024-03-02").append("\n");
+    }
+    testing::XlsxTestWriter().sheet({"Sheet1", data}).write(path);
+
+    ExcelImportColumnModel wizard;
+    wizard.rows = ExcelWorkbookLoader::loadSheetPreview(path, "Sheet1").value_or(RawSheetRows{});
+    wizard.syncColumnTypes();
+    EXPECT_EQ(wizard.columnType(2), ImportColumnKind::dateTime);  // the time the raw pane shows is kept
+    wizard.onColumnTypeChanged(2, ImportColumnKind::date);
+    auto saved = wizard.tryBuildConfig(path, std::string("Sheet1"), "booked");
+    ASSERT_TRUE(saved.has_value());
+    const ExcelImportConfig partsForm = ExcelImportConfig::fromJsonString(
+        R"({"filePath":")" + path + R"(","sheetName":"Sheet1","tableName":"booked","useFirstRowAsHeader":true,)"
+        R"("columnNames":["Id","Vendor","Booked"],"columnTypes":["numeric","string","date"],"columnDecimals":[0,0,0]})");
+    for (const ExcelImportConfig& config : {*saved, partsForm}) {
+        SCOPED_TRACE(config.columnHeaders.empty() ? "the Parts' form" : "the wizard's form");
+        sql("DELETE FROM qxj_meta.flows");
+        saveExcelWizardFlow(config);
+        std::string out;
+        ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+        EXPECT_NE(out.find("New columns in sheet \"Sheet1\" of " + path + ", not imported: column E from row 60."),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("Booked: 1 was rounded (row 3 \"2024-03-03 13:45:00\")"), std::string::npos) << out;
+        EXPECT_EQ(rows("SELECT CAST(Id AS INTEGER), Vendor, CAST(Booked AS VARCHAR) FROM booked ORDER BY rowid"), expected);
+    }
+}
+
+// Text cells that read as numbers but are written otherwise ("007", "1.0"): the wizard's task
+// keeps them as text, as written; a task in the Parts' form with a Numeric column of no decimals
+// stores their numbers, and its batch run names each one it changed.
+TEST_F(ImportBatch, NumberTextsOfAWorkbookArriveAsWrittenOrAreNamed) {
+    const std::string path = (dir_ / "codes.xlsx").string();
+    const auto text = [](const std::string& ref, const std::string& value) {
+        return "<c r=\"" + ref + "\" t=\"str\"><v>" + value + "</v></c>";
+    };
+    testing::XlsxTestWriter()
+        .sheet({"Sheet1", "<row r=\"1\">" + text("A1", "Code") + "</row><row r=\"2\">" + text("A2", "007") +
+                              "</row><row r=\"3\">" + text("A3", "1.0") + "</row><row r=\"4\"><c r=\"A4\"><v>2</v></c></row>"})
+        .write(path);
+    ExcelImportColumnModel wizard;
+    wizard.numbersInShortestForm = true;  // as the Excel wizard reads a workbook
+    wizard.rows = ExcelWorkbookLoader::loadSheetPreview(path, "Sheet1").value_or(RawSheetRows{});
+    wizard.syncColumnTypes();
+    EXPECT_EQ(wizard.columnType(0), ImportColumnKind::stringType);
+    const auto saved = wizard.tryBuildConfig(path, std::string("Sheet1"), "codes");
+    ASSERT_TRUE(saved.has_value());
+    const struct {
+        const char* what;
+        ExcelImportConfig config;
+        std::string rows;
+        std::string warning;  // empty: none
+    } forms[] = {
+        {"the wizard's form", *saved, "007\n1.0\n2\n", ""},
+        {"the Parts' form, Numeric",
+         ExcelImportConfig::fromJsonString(R"({"filePath":")" + path + R"(","sheetName":"Sheet1","tableName":"codes",)"
+                                           R"("useFirstRowAsHeader":true,"columnNames":["Code"],"columnTypes":["numeric"],)"
+                                           R"("columnDecimals":[0]})"),
+         "7\n1\n2\n", "Code: 2 were rounded (row 2 \"007\", row 3 \"1.0\")"},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        sql("DELETE FROM qxj_meta.flows");
+        saveExcelWizardFlow(f.config);
+        std::string out;
+        ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+        EXPECT_EQ(rows("SELECT CAST(Code AS VARCHAR) FROM codes ORDER BY rowid"), f.rows);
+        if (f.warning.empty()) {
+            EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+        } else {
+            EXPECT_NE(out.find(f.warning), std::string::npos) << out;
+        }
+    }
+}
+
 // A Parquet Import Data task whose text amounts are typed as numbers: the run succeeds, and its
 // log and the command log say which values did not convert.
 TEST_F(ImportBatch, AParquetImportTaskThatLosesValuesSaysSoInTheRunsLogAndTheCommandLog) {

@@ -275,6 +275,25 @@ TEST(CsvImportWizard, ReadsAWindows1252FileWithoutAHeaderAsWritten) {
     EXPECT_EQ(project.columns("payments"), "Column 1 VARCHAR\nColumn 2 VARCHAR\nColumn 3 VARCHAR\n");
 }
 
+// A headerless latin1 file of one sign or letter per line whose first is "!": as a header it
+// would name nothing and its value would be lost. The first line is proposed as data, the wizard
+// says why, and the table holds every line.
+TEST(CsvImportWizard, AFirstLineWithoutALetterOrDigitIsProposedAsData) {
+    WizardProject project;
+    CsvImportResult result;
+    auto* screen = openWizardOnFile(project, "signs.csv", "!\n\xE9\n?\n\xA3\n", result);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(child<QCheckBox>(screen, "csvFirstLineIsData")->isChecked());
+    auto* note = child<QLabel>(screen, "csvFirstLineNote");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "First line read as data: \"!\" (column 1) has no letter or digit to name a column: as a "
+                            "header its value would be lost.");
+    shoot(screen, "csv_first_line_of_signs");
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "signs", 10000);
+    EXPECT_EQ(project.rows("SELECT * FROM signs ORDER BY rowid"), "!\n\u00e9\n?\n\u00a3\n");
+}
+
 // What the wizard guesses from a file on its own, one file per guess: the preview shows it, the
 // import keeps every value (compared with the file read by hand), and the logged import replayed
 // on the changed file reads it the same way.

@@ -205,6 +205,8 @@ TEST(ExcelImportWizard, AFirstRowThatIsDataIsImportedAsARow) {
          row(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>Amount</t></is></c>") + row(2, c("A2", "1.5")) +
              row(3, c("A3", "2")) + row(4, "<c r=\"A4\" t=\"inlineStr\"><is><t>n/a</t></is></c>") + row(5, c("A5", "4")),
          true, "Amount: 1 value is not Numeric (row 4 \"n/a\"); String keeps every value", "1.5\n2\nn/a\n4\n"},
+        {"a sheet of signs", row(1, text("A1", "&amp;")) + row(2, text("A2", "*")) + row(3, text("A3", "%")), false,
+         "First line read as data: \"&\" (column 1) has no letter or digit to name a column", "&\n*\n%\n"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -223,6 +225,46 @@ TEST(ExcelImportWizard, AFirstRowThatIsDataIsImportedAsARow) {
         QTRY_VERIFY_WITH_TIMEOUT(!result.tableName.empty(), 10000);
         EXPECT_EQ(project.rows("SELECT * FROM main.\"" + result.tableName + "\" ORDER BY rowid"), k.rows);
     }
+}
+
+// A date-time under a date-only format and version labels written as text: the wizard proposes
+// Date-time and String, so the table holds the time and "1.0" as the sheet does; a Date chosen
+// by hand names the time it would cut before the import.
+TEST(ExcelImportWizard, TimesAndNumberTextsArriveAsTheSheetHoldsThem) {
+    WizardProject project;
+    const std::string file = (project.dir / "releases.xlsx").string();
+    const auto text = [](const std::string& ref, const std::string& value) {
+        return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+    };
+    // Style 1 is the date-only format 14; 45354.572916666664 is 2024-03-03 13:45.
+    XlsxTestWriter()
+        .sheet({"Sheet1", row(1, text("A1", "Booked") + text("B1", "Version")) +
+                              row(2, c("A2", "45352", " s=\"1\"") + text("B2", "1.0")) +
+                              row(3, c("A3", "45354.572916666664", " s=\"1\"") + text("B3", "2.0")) +
+                              row(4, c("A4", "45353", " s=\"1\"") + text("B4", "3")) +
+                              row(5, c("A5", "45355", " s=\"1\"") + text("B5", "4"))})
+        .write(file);
+    ExcelImportResult result;
+    auto* screen = openOnFile(project, file, result);
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    ASSERT_EQ(preview->columnCount(), 2);
+    EXPECT_EQ(preview->typePicker(0)->currentText(), "DateTime");
+    EXPECT_EQ(preview->typePicker(1)->currentText(), "String");
+    const auto notes = [&] { return child<QLabel>(screen, "excelWholeSheet")->text().toStdString(); };
+    EXPECT_NE(notes().find("Version: 2 values would lose a leading zero, a trailing point or a trailing zero as Numeric "
+                           "(row 2 \"1.0\")"),
+              std::string::npos)
+        << notes();
+    choose(preview->typePicker(0), 2);  // Date
+    EXPECT_NE(notes().find("Booked: 1 value will lose the time of day as Date (row 3 \"2024-03-03 13:45:00\")"),
+              std::string::npos)
+        << notes();
+    shoot(screen, "excel_time_cut_named");
+    choose(preview->typePicker(0), 3);  // Date-time again
+    QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "releases", 10000);
+    EXPECT_EQ(project.rows("SELECT CAST(Booked AS VARCHAR), Version FROM releases ORDER BY rowid"),
+              "2024-03-01 00:00:00|1.0\n2024-03-03 13:45:00|2.0\n2024-03-02 00:00:00|3\n2024-03-04 00:00:00|4\n");
 }
 
 // Rates of up to 17 decimals: the wizard proposes the decimals they hold, offers up to 18, and the

@@ -85,7 +85,9 @@ CsvLayoutGuess guessCsvLayout(const std::vector<std::string>& lines, std::size_t
     model.setSeparator(*guess.separator);
     model.setIgnoreRowsText(std::to_string(guess.ignoreLines));
     model.setRawLines(lines);
-    guess.header = !firstRecordIsData(model);
+    // A first record that names nothing would lose its values as a header, whatever lies below.
+    if (model.parsedRows().size() >= 2) guess.headerReason = firstRowNamelessReason(model.parsedRows().front());
+    guess.header = !guess.headerReason && !firstRecordIsData(model);
     return guess;
 }
 

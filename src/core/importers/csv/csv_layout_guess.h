@@ -15,6 +15,8 @@ struct CsvLayoutGuess {
     std::optional<CsvSeparator> separator;  // none without lines
     int ignoreLines = 0;
     bool header = true;
+    // Why the first record was taken for data, where its form settles it (firstRowNamelessReason).
+    std::optional<std::string> headerReason;
 };
 
 // The guess for `lines` (a file's head) from line `skip` on, the user's own lines to ignore. Up

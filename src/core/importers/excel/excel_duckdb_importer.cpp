@@ -13,6 +13,7 @@
 #include "core/importers/excel/xlsx_archive.h"
 #include "core/importers/excel/xlsx_sheet_reader.h"
 #include "core/importers/excel/xlsx_workbook_parts.h"
+#include "core/importers/import_cell_values.h"
 #include "core/importers/import_column_names.h"
 #include "core/importers/import_row_block_typer.h"
 #include "core/importers/import_table_writer.h"
@@ -46,6 +47,43 @@ void recordProvenance(DuckDbManager& manager, const ExcelImportConfig& config, c
     }
 }
 
+// Per sheet column, the first data row (0-based) that holds a value; -1 for none.
+struct SheetColumnFirstValues {
+    std::vector<long long> rows;
+    void note(long long column, long long row) {
+        const auto at = static_cast<std::size_t>(column);
+        if (rows.size() <= at) rows.resize(at + 1, -1);
+        if (rows[at] < 0) rows[at] = row;
+    }
+};
+
+// The sheet's columns that no column of the task reads (`places`, per saved column its sheet
+// column) and that hold something: a header, told by its text, or values under a blank header,
+// told by the column's letter and the first row with one. A task in any form says so: a value it
+// leaves behind is never dropped unsaid.
+struct SheetColumnsLeftBehind {
+    std::vector<std::string> named;
+    std::vector<std::string> unnamed;
+};
+
+SheetColumnsLeftBehind excelColumnsLeftBehind(const std::vector<std::size_t>& places,
+                                              const std::vector<std::string>& headerCells,
+                                              const SheetColumnFirstValues& values) {
+    SheetColumnsLeftBehind out;
+    const std::size_t width = std::max(headerCells.size(), values.rows.size());
+    for (std::size_t c = 0; c < width; ++c) {
+        if (std::find(places.begin(), places.end(), c) != places.end()) continue;
+        const std::string header = c < headerCells.size() ? trimmedHeaderName(headerCells[c]) : std::string();
+        const long long first = c < values.rows.size() ? values.rows[c] : -1;
+        if (!header.empty()) {
+            out.named.push_back(header);
+        } else if (first >= 0) {
+            out.unnamed.push_back("column " + excelColumnLetter(static_cast<int>(c)) + " from row " + std::to_string(first + 1));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, const ExcelImportConfig& config,
@@ -61,6 +99,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
         if (type == "ignore") continue;
         columns.push_back({config.columnNames[i], type, at<std::string>(config.columnDateFormats, i, ""),
                            at<std::string>(config.columnDateTimeFormats, i, ""), at(config.columnDecimals, i, 2)});
+        columns.back().numbersAsWritten = true;
         positions.push_back(i);
     }
     if (columns.empty()) throw FernhollowException("Excel import has no columns to import (all columns are Ignore).");
@@ -110,6 +149,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     const std::vector<std::string> sheetNames = sheetColumnNames(config.columnNames, config.columnSourceNames);
     const std::string source = "sheet \"" + config.sheetName + "\" of " + config.filePath;
     std::optional<std::vector<std::size_t>> places;
+    SheetColumnFirstValues valueRows;  // a value the task's columns leave behind is named
     const auto placesOf = [&](long long widthNow) {
         return sheetColumnPlaces(source, sheetNames, !config.columnSourceNames.empty(), config.useFirstRowAsHeader,
                                  headerCells, widthNow, config.tableName, config.columnHeaders);
@@ -124,7 +164,9 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                                                 ? !cell.text.empty()
                                                                 : cell.sharedIndex >= static_cast<long long>(shared.size()) ||
                                                                       !shared[static_cast<std::size_t>(cell.sharedIndex)].empty();
-                                        if (valued) rightmost = std::max(rightmost, static_cast<long long>(cell.column));
+                                        if (!valued) continue;
+                                        rightmost = std::max(rightmost, static_cast<long long>(cell.column));
+                                        if (row >= firstDataRow) valueRows.note(cell.column, row);
                                     }
                                     if (!sheetCells.empty()) lastRow = std::max(lastRow, row);
                                     if (row == headerRow) {
@@ -173,8 +215,11 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                         const std::size_t at = (*places)[positions[k]];
                                         cells[k] = byColumn[at];
                                         if (!dated[k] || cells[k].empty()) continue;
+                                        // A serial with a time of day in a Date column goes on as its
+                                        // date-time, so that the time it loses is counted.
+                                        const bool date = columns[k].typeKey == "date" && !dateCellCutsTime(cells[k]);
                                         std::optional<std::string> shown = XlsxSheetReader::serialAsShown(
-                                            cells[k], columns[k].typeKey == "date", columns[k].dateFormatId,
+                                            cells[k], date, date ? columns[k].dateFormatId : "",
                                             columns[k].dateTimeFormatId, index.date1904);
                                         if (shown) {
                                             durations[k] = std::move(*shown);
@@ -199,7 +244,8 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     if (placed.change) throw FernhollowException(importColumnsChangedMessageFor(*placed.change, logSource));
     const int64_t count = writer.commit();
     ConversionCheck losses = writer.conversionCheck();
-    losses.sourceNote = newColumnsNote(source, placed.added);
+    const SheetColumnsLeftBehind left = excelColumnsLeftBehind(placed.places, headerCells, valueRows);
+    losses.sourceNote = newColumnsNote(source, left.named, false, left.unnamed);
     if (conversionCheck) *conversionCheck = losses;
 
     recordProvenance(manager, config, logSource, originFlowId, originScriptId);

@@ -130,15 +130,31 @@ PreviewMisses previewMisses(const RawSheetRows& data, std::size_t i, ColumnType 
     return misses;
 }
 
+// The date-times of column i whose time of day a Date column cuts, in the preview's data rows
+// and below them.
+PreviewMisses timesOfDayCut(const RawSheetRows& data, std::size_t i, int64_t firstRow, const XlsxColumnProfile* below) {
+    PreviewMisses cut;
+    for (std::size_t k = 0; k < data.size(); ++k) {
+        if (i >= data[k].size() || !dateCellCutsTime(data[k][i]) || !dateCellValue(data[k][i], "")) continue;
+        if (cut.count++ == 0) cut.first = XlsxProfileExample{firstRow + static_cast<int64_t>(k), config_text::trim(data[k][i])};
+    }
+    if (below && below->timesOfDay > 0) {
+        if (cut.count == 0) cut.first = below->firstTimeOfDay;
+        cut.count += below->timesOfDay;
+    }
+    return cut;
+}
+
 // What a Numeric column of `decimals` decimals does to the numbers of column i, in the preview
-// and below it: numbers whose text it changes ("0264", "1."), numbers past its digits (empty),
+// and below it: numbers whose text it changes ("0264", "1."; with `zerosAsWritten`, zeros past
+// the decimals too: "1.0" at none), numbers past its digits (empty),
 // numbers rounded, and numbers past the 18 decimals any number column keeps.
 struct NumberLosses {
     PreviewMisses reshaped, tooWide, rounded, beyond;
 };
 
 NumberLosses numberLosses(const RawSheetRows& data, std::size_t i, int decimals, int64_t firstRow,
-                          const XlsxColumnProfile* below) {
+                          const XlsxColumnProfile* below, bool zerosAsWritten) {
     NumberLosses losses;
     const long long integerRoom = csvDecimalDigits(decimals) - decimals;
     const auto note = [](PreviewMisses& misses, int64_t row, const std::string& cell) {
@@ -151,7 +167,7 @@ NumberLosses numberLosses(const RawSheetRows& data, std::size_t i, int decimals,
         const auto digits = numberTextDigits(cell);
         if (!digits) continue;
         const int64_t row = firstRow + static_cast<int64_t>(k);
-        if (numberTextIsReshaped(cell)) note(losses.reshaped, row, cell);
+        if (zerosAsWritten ? numberTextIsReshaped(cell, decimals) : numberTextIsReshaped(cell)) note(losses.reshaped, row, cell);
         if (digits->integerDigits > integerRoom) note(losses.tooWide, row, cell);
         else if (digits->decimals > decimals) note(losses.rounded, row, cell);
         if (digits->decimals > kMostCsvDecimals) note(losses.beyond, row, cell);
@@ -163,6 +179,12 @@ NumberLosses numberLosses(const RawSheetRows& data, std::size_t i, int decimals,
         misses.count += count;
     };
     add(losses.reshaped, below->reshapedNumbers, below->firstReshapedNumber);
+    if (zerosAsWritten) {
+        int64_t zeroEnded = 0;
+        for (std::size_t d = static_cast<std::size_t>(decimals) + 1; d < below->zeroEndedByWritten.size(); ++d)
+            zeroEnded += below->zeroEndedByWritten[d];
+        add(losses.reshaped, zeroEnded, below->firstZeroEnded);
+    }
     int64_t wide = 0, rounded = 0;
     for (std::size_t d = static_cast<std::size_t>(std::max(0LL, integerRoom + 1)); d < below->byIntegerDigits.size(); ++d)
         wide += below->byIntegerDigits[d];
@@ -210,7 +232,7 @@ ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::siz
         int64_t belowMisses = 0;
         if (anyBelow) wholeSheetMiss(*below, candidate, belowMisses);
         if (candidate == ColumnType::numeric) {
-            const NumberLosses losses = numberLosses(data, i, neededDecimals(data, i, below), firstRow, below);
+            const NumberLosses losses = numberLosses(data, i, neededDecimals(data, i, below), firstRow, below, numbersInShortestForm);
             if (losses.reshaped.count > 0 || losses.tooWide.count > 0 || losses.beyond.count > 0) return false;
         }
         return belowMisses == 0 && previewMisses(data, i, candidate, firstRow).count == 0;
@@ -223,6 +245,10 @@ ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::siz
     if (kind == ColumnType::stringType && !samples.empty() && proposedImportColumnKind(samples) == ColumnType::numeric &&
         keepsEvery(ColumnType::numeric))
         kind = ColumnType::numeric;
+    // Date-times under a date-only format ("2024-03-03 13:45:00" shown as 2024-03-03) keep their
+    // time in a Date-time column.
+    if (kind == ColumnType::date && timesOfDayCut(data, i, firstRow, below).count > 0 && keepsEvery(ColumnType::dateTime))
+        kind = ColumnType::dateTime;
     previewKinds_[i] = kind;
     return keepsEvery(kind) ? kind : ColumnType::stringType;
 }
@@ -311,10 +337,11 @@ std::optional<std::string> ExcelImportColumnModel::wholeSheetNoteOver(std::size_
         if (misses > 0)
             parts.push_back(std::to_string(misses) + " value" + (misses == 1 ? "" : "s") + where + " will be empty as " +
                             importColumnKindLabel(current) + exampleText(first));
+        if (current == ColumnType::date) part(timesOfDayCut(data, i, firstRow, below), "will", "lose the time of day as Date");
         if (current == ColumnType::numeric) {
             const int decimals = resolvedDecimals(i);
-            const NumberLosses losses = numberLosses(data, i, decimals, firstRow, below);
-            part(losses.reshaped, "will", "lose a leading zero or a trailing point as Numeric");
+            const NumberLosses losses = numberLosses(data, i, decimals, firstRow, below, numbersInShortestForm);
+            part(losses.reshaped, "will", "lose a leading zero, a trailing point or a trailing zero as Numeric");
             part(losses.tooWide, "will", "be empty as Numeric with " + std::to_string(decimals) +
                                               " decimals, which holds fewer digits");
             part(losses.rounded, "will", "be rounded to " + std::to_string(decimals) + " decimals");
@@ -326,8 +353,8 @@ std::optional<std::string> ExcelImportColumnModel::wholeSheetNoteOver(std::size_
         auto first = missesOf(proposed, misses, where);
         if (misses == 0 && proposed == ColumnType::numeric) {
             const int decimals = neededDecimals(data, i, below);
-            const NumberLosses losses = numberLosses(data, i, decimals, firstRow, below);
-            part(losses.reshaped, "would", "lose a leading zero or a trailing point as Numeric");
+            const NumberLosses losses = numberLosses(data, i, decimals, firstRow, below, numbersInShortestForm);
+            part(losses.reshaped, "would", "lose a leading zero, a trailing point or a trailing zero as Numeric");
             part(losses.tooWide, "would", "have more digits than Numeric holds");
             part(losses.beyond, "would", "be rounded: they need more than " + std::to_string(kMostCsvDecimals) + " decimals");
             if (!parts.empty()) return joined("; String keeps every value");

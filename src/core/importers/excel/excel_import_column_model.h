@@ -27,6 +27,11 @@ public:
     // The whole sheet's pass, once it is done: its width widens the rows, and the rows below
     // the preview confirm or overturn each proposal.
     std::optional<XlsxSheetProfile> profile;
+    // A workbook writes its numbers in their shortest form ("1", not "1.0"): a number text with
+    // zeros at the end of its decimals is a text cell, written so on purpose (a version "1.0"),
+    // which a Numeric column of fewer decimals would change. A sheet exported as shown ("3.00"
+    // for a number formatted so) leaves this off.
+    bool numbersInShortestForm = false;
 
     int ignoreFirstRows() const;
     RawSheetRows rowsAfterSkip() const;

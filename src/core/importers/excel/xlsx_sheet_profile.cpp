@@ -36,10 +36,13 @@ void addLaterRows(XlsxColumnProfile& tally, XlsxColumnProfile& later) {
     addMisses(tally.reshapedNumbers, tally.firstReshapedNumber, later.reshapedNumbers, later.firstReshapedNumber);
     addMisses(tally.notDates, tally.firstNotDate, later.notDates, later.firstNotDate);
     addMisses(tally.notDateTimes, tally.firstNotDateTime, later.notDateTimes, later.firstNotDateTime);
+    addMisses(tally.timesOfDay, tally.firstTimeOfDay, later.timesOfDay, later.firstTimeOfDay);
     // The decimals a number needs do not depend on the numbers before it.
     tally.maxDecimals = std::max(tally.maxDecimals, later.maxDecimals);
     for (std::size_t d = 0; d < tally.byDecimals.size(); ++d) tally.byDecimals[d] += later.byDecimals[d];
     for (std::size_t d = 0; d < tally.byIntegerDigits.size(); ++d) tally.byIntegerDigits[d] += later.byIntegerDigits[d];
+    for (std::size_t d = 0; d < tally.zeroEndedByWritten.size(); ++d) tally.zeroEndedByWritten[d] += later.zeroEndedByWritten[d];
+    if (!tally.firstZeroEnded) tally.firstZeroEnded = std::move(later.firstZeroEnded);
     if (!tally.firstBeyondDecimals) tally.firstBeyondDecimals = std::move(later.firstBeyondDecimals);
     if (later.maxIntegerDigits > tally.maxIntegerDigits) {
         tally.maxIntegerDigits = later.maxIntegerDigits;
@@ -98,10 +101,15 @@ void XlsxSheetProfile::count(int column, int64_t sheetRow, std::string_view raw)
             tally.widestNumber = XlsxProfileExample{sheetRow, text};
         }
         if (numberTextIsReshaped(text)) noteMiss(tally.reshapedNumbers, tally.firstReshapedNumber, sheetRow, text);
+        else if (text.back() == '0' && writtenNumberDecimals(text) > 0) {
+            ++tally.zeroEndedByWritten[static_cast<std::size_t>(std::min(writtenNumberDecimals(text), 19))];
+            if (!tally.firstZeroEnded) tally.firstZeroEnded = XlsxProfileExample{sheetRow, text};
+        }
     } else {
         noteMiss(tally.notNumbers, tally.firstNotNumber, sheetRow, text);
     }
     if (!dateCellValue(text, "")) noteMiss(tally.notDates, tally.firstNotDate, sheetRow, text);
+    else if (text.size() > 10 && dateCellCutsTime(text)) noteMiss(tally.timesOfDay, tally.firstTimeOfDay, sheetRow, text);
     if (!timestampCellValue(text, "") && !XlsxSheetReader::serialAsShown(text, false, "", "", false))
         noteMiss(tally.notDateTimes, tally.firstNotDateTime, sheetRow, text);
 }
@@ -164,13 +172,6 @@ XlsxSheetProfile XlsxSheetProfile::ofRows(const RawSheetRows& rows, std::size_t 
         for (std::size_t c = 0; c < row.size(); ++c) profile.count(static_cast<int>(c), sheetRow, row[c]);
     }
     return profile;
-}
-
-bool numberTextIsReshaped(std::string_view text) {
-    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    const auto digit = [&text](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
-    if (digit(i) && text[i] == '0' && digit(i + 1)) return true;
-    return text.size() >= 2 && text.back() == '.' && digit(text.size() - 2);
 }
 
 int decimalsKeepingNumber(std::string_view text, int atLeast) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/importers/excel_import_config.h"
+#include "core/importers/import_cell_values.h"
 
 namespace fernhollow {
 
@@ -25,6 +26,9 @@ struct XlsxColumnProfile {
     std::optional<XlsxProfileExample> firstNotNumber;
     std::optional<XlsxProfileExample> firstNotDate;
     std::optional<XlsxProfileExample> firstNotDateTime;
+    // Date-times whose time of day a Date column would cut ("2024-03-03 13:45:00").
+    int64_t timesOfDay = 0;
+    std::optional<XlsxProfileExample> firstTimeOfDay;
     int maxDecimals = 0;  // of the cells that are numbers, at most 18
     // Numbers by the decimals they need (the last counts those of more than 18, which no number
     // column keeps) and by the digits before their point (the last counts 38 and more).
@@ -37,11 +41,11 @@ struct XlsxColumnProfile {
     // whose digits the table would change.
     int64_t reshapedNumbers = 0;
     std::optional<XlsxProfileExample> firstReshapedNumber;
+    // Numbers written with zeros at the end of their decimals ("1.0", "2.50"), by the decimals
+    // written (the last counts 19 and more): a column of fewer decimals drops those zeros.
+    std::array<int64_t, 20> zeroEndedByWritten{};
+    std::optional<XlsxProfileExample> firstZeroEnded;
 };
-
-// Whether `text`, which reads as a number, is written in a form its number would not give back:
-// a leading zero before a digit ("0264", "-01") or a trailing point ("1.").
-bool numberTextIsReshaped(std::string_view text);
 
 // One pass over a whole worksheet, for what a preview of its first rows cannot tell: how wide
 // the sheet is and what the rows below the preview hold per column. Memory is bounded by a row
