@@ -20,7 +20,7 @@ struct PrintReportDataFieldDef {
     std::string name;
 };
 
-// Every named field of the Detail, Header1 and Footer1 records in document order (repeated
+// Every named field of the Detail, Header and Footer records in document order (repeated
 // names kept); the empty list when the definition does not read.
 std::vector<PrintReportDataFieldDef> parsePrintReportDataFieldDefs(const std::string& definition);
 
