@@ -278,7 +278,8 @@ std::string generatePrintReportJson(const ReportReaderController& controller) {
             tests.push_back(LineFilter{kind.type, kind.type == LineType::data ? group.front()->endCol - 1 : group.front()->startCol,
                                        kind.defaultLiteral, MatchType::exact});
         }
-        // Header and footer fields marked on lines of different tests each go with their own test,
+        // Header and footer fields marked on lines of different tests (heading levels) each go
+        // with their own test,
         // the tests then named apart (Header1, Header2, ...). Otherwise the kind's fields go with
         // its first test, and every further test is a record type of the same name without
         // fields, so each line the reader picked is picked again.
@@ -286,8 +287,7 @@ std::string generatePrintReportJson(const ReportReaderController& controller) {
             if (!field.trap) return tests.size();
             return static_cast<std::size_t>(std::find(tests.begin(), tests.end(), *field.trap) - tests.begin());
         };
-        const bool apart = kind.type != LineType::data && tests.size() > 1 &&
-                           std::any_of(group.begin(), group.end(), [&](const auto* field) { return testOf(*field) < tests.size(); });
+        const bool apart = kind.type != LineType::data && tests.size() > 1 && controller.fieldsKeepTheirTests(kind.type);
         for (std::size_t i = 0; i < tests.size(); ++i) {
             Json record;
             record["name"] = apart ? recordNameAt(kind, static_cast<int>(i) + 1) : std::string(kind.name);

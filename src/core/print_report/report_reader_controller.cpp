@@ -87,10 +87,13 @@ std::vector<PrintReportRow> ReportReaderController::extractedTableRows() const {
     };
     std::vector<Nearest> nearest;
     std::vector<std::size_t> sourceOf(fields_.size(), SIZE_MAX);
+    const bool headerTests = fieldsKeepTheirTests(LineType::header);
+    const bool footerTests = fieldsKeepTheirTests(LineType::footer);
     for (std::size_t f = 0; f < fields_.size(); ++f) {
         const PrintReportFieldDefinition& field = fields_[f];
         if (field.rowType != LineType::header && field.rowType != LineType::footer) continue;
-        const std::optional<LineFilter> trap = field.trap && field.trap->lineType == field.rowType ? field.trap : std::nullopt;
+        const bool kept = field.rowType == LineType::header ? headerTests : footerTests;
+        const std::optional<LineFilter> trap = kept && field.trap ? field.trap : std::nullopt;
         auto found = std::find_if(nearest.begin(), nearest.end(),
                                   [&](const Nearest& n) { return n.type == field.rowType && n.trap == trap; });
         if (found == nearest.end()) {
@@ -128,6 +131,17 @@ std::vector<PrintReportRow> ReportReaderController::extractedTableRows() const {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+bool ReportReaderController::fieldsKeepTheirTests(LineType type) const {
+    std::vector<const LineFilter*> tests;
+    for (const PrintReportFieldDefinition& field : fields_) {
+        if (field.rowType != type || !field.trap) continue;
+        if (std::find(filters_.begin(), filters_.end(), *field.trap) == filters_.end()) continue;
+        if (std::none_of(tests.begin(), tests.end(), [&](const LineFilter* t) { return *t == *field.trap; }))
+            tests.push_back(&*field.trap);
+    }
+    return tests.size() >= 2;
 }
 
 std::optional<LineFilter> ReportReaderController::typingFilter(int index) const {

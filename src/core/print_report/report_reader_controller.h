@@ -24,7 +24,8 @@ struct PrintReportFieldDefinition {
     bool decimalComma = false;    // Number fields: "1.234,56", a comma before the decimals
     // Header and footer fields: the test of the lines the value comes from (the one that typed
     // the line the field was marked on), so that fields marked on different heading lines do
-    // not take each other's. None: the nearest line of the field's type, whatever its test.
+    // not take each other's (see fieldsKeepTheirTests). None: the nearest line of the field's
+    // type, whatever its test.
     std::optional<LineFilter> trap;
 };
 
@@ -49,6 +50,11 @@ public:
     std::optional<int> hoveredFieldIndex() const { return hoveredFieldIndex_; }
 
     int dataLineCount() const;
+    // Whether the header (or footer) fields take their values from their own tests: only where
+    // fields of the type were marked on lines of two tests or more (heading levels). Fields
+    // marked on lines of one test, beside other tests that only pick more lines of the same
+    // kind, take the nearest line of their type, whatever its test.
+    bool fieldsKeepTheirTests(LineType type) const;
     // The filter that gave line `index` its type: the first of its type that matches it; none
     // for an untyped line.
     std::optional<LineFilter> typingFilter(int index) const;

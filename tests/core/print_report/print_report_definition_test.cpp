@@ -303,6 +303,29 @@ TEST(PrintReportDefinition, HeadingFieldsFromSeveralHeadingLinesKeepTheirOwnValu
     }
 }
 
+// Two tests that pick the same kind of heading ("Customer:" and "Client:" lines), a field marked
+// on one of them: every data line takes the nearest heading of either, as before, and so does
+// the definition read back.
+TEST(PrintReportDefinition, AFieldBesideOtherTestsOfTheSameHeadingTakesTheNearestOfThem) {
+    const char* report = "Customer: C001\n  1001\nClient:   C002\n  1002\n";
+    ReportReaderController reader;
+    reader.loadReportFromText(report, "/r/c.txt");
+    reader.addFilter({LineType::header, 0, "Customer:", MatchType::exact});
+    reader.addFilter({LineType::header, 0, "Client:", MatchType::exact});
+    reader.addFilter({LineType::data, 2, "    ", MatchType::numeric});
+    reader.createField("Customer", 10, 14, LineType::header, std::nullopt, std::nullopt, std::nullopt, "String", false,
+                       reader.typingFilter(0));
+    reader.createField("Item", 2, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    const std::vector<PrintReportRow> expected = {{{"Customer", "C001"}, {"Item", "1001"}}, {{"Customer", "C002"}, {"Item", "1002"}}};
+    EXPECT_EQ(reader.extractedTableRows(), expected);
+    FakeSource source;
+    source.text = report;
+    ReportReaderController back;
+    loadPrintReportFromJson(back, generatePrintReportJson(reader), source.reader());
+    EXPECT_EQ(back.extractedTableRows(), (std::vector<PrintReportRow>{{{"Item", "1001"}, {"Customer", "C001"}},
+                                                                      {{"Item", "1002"}, {"Customer", "C002"}}}));
+}
+
 TEST(PrintReportDefinition, LoadFailuresSayWhatIsWrong) {
     struct Case {
         std::string definition;
