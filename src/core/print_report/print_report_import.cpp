@@ -252,8 +252,8 @@ PrintReportImportedRows printReportRowsAsImported(const ReportReaderController& 
         for (std::size_t c = 0; c < read.columns.size(); ++c) {
             const std::string_view value = c < row.size() ? std::string_view(row[c].second) : std::string_view();
             const auto stored = importCellTableText(read.columns[c], value);
-            cells.push_back({stored.value_or(""), config_text::isBlank(value) ? ImportCellFate::kept
-                                                                               : importCellFate(read.columns[c], value)});
+            const ImportCellFate fate = config_text::isBlank(value) ? ImportCellFate::kept : importCellFate(read.columns[c], value);
+            cells.push_back({stored.value_or(""), fate, reportNumberIsReshaped(read.columns[c], value, fate)});
         }
     }
     return imported;

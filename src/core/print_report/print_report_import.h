@@ -32,6 +32,7 @@ std::string sqlTypeForFieldType(const std::string& fieldType, std::optional<int>
 struct PrintReportImportedCell {
     std::string text;
     ImportCellFate fate = ImportCellFate::kept;
+    bool reshaped = false;  // a number stored without the leading zero or trailing point of its text
 };
 
 // The controller's rows as the import writes them: the table's column names (a repeated field

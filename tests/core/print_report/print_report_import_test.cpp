@@ -9,7 +9,9 @@
 #include "../importers/query_text.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/print_report/print_report_definition.h"
 #include "core/print_report/print_report_import.h"
+#include "core/print_report/print_report_source.h"
 #include "core/print_report/print_report_registration.h"
 #include "core/qxj/import_print_report_qxj_command.h"
 #include "core/sql_executor/app_command_registry.h"
@@ -406,6 +408,13 @@ TEST_F(PrintReportImportTest, ANumberFieldCountsEveryLeadingZeroItCuts) {
               "5 values did not convert:\nCode: 1 became empty, 4 lost a leading zero or a trailing point "
               "(row 1 \"0001\", row 2 \"0108\", row 3 \"-\")");
     EXPECT_EQ(conversionCheckSummary(checkPrintReportConversion(definition.dump())), conversionCheckSummary(check));
+    // The reader's preview marks the same cells before the import.
+    ReportReaderController reader;
+    loadPrintReportFromJson(reader, definition.dump(), [](const std::string& path) { return readPrintReportSourceFile(path); });
+    const PrintReportImportedRows shown = printReportRowsAsImported(reader, reader.extractedTableRows());
+    std::string marked;
+    for (const auto& row : shown.rows) marked += row[1].text + (row[1].reshaped ? "*" : "") + " ";
+    EXPECT_EQ(marked, "1* 108*  561* 5* 120 ");  // "-" is empty, "120" kept
 }
 
 TEST(PrintReportFieldDefs, ListsTheStoredFieldsWithoutTheReport) {

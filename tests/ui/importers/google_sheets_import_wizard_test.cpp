@@ -427,5 +427,26 @@ TEST_F(GoogleSheetsWizard, TheNoteTheTintAndTheImportCountTheSameCellsOnTheTabsR
               "A|2024-01-05\nB|2024-01-06\nC|NULL\nD|2024-01-08\nE|NULL\n");
 }
 
+
+// Texts that read as numbers but are written otherwise (codes with leading zeros, a trailing
+// point) are proposed String, the note says what Numeric would change where the column otherwise
+// reads as numbers, and the import keeps them.
+TEST_F(GoogleSheetsWizard, CodesAndNumbersWrittenWithATrailingPointAreProposedAsText) {
+    server.answer("/spreadsheets/d/B24/export", 200, "Code,Lot\n007,5.\n012,6.\n120,7\n", "text/csv");
+    WizardProject project;
+    GoogleSheetsImportResult result;
+    const auto opened = loadedTab(project, result);
+    GoogleSheetsImportScreen& screen = *opened;
+    auto* preview = child<ImportPreviewTable>(&screen, "importPreviewTable");
+    EXPECT_EQ(preview->typePicker(0)->currentText(), "String");
+    EXPECT_EQ(preview->typePicker(1)->currentText(), "String");
+    EXPECT_EQ(child<QLabel>(&screen, "gsheetsWholeSheet")->text().toStdString(),
+              "Lot: 2 values would lose a leading zero or a trailing point as Numeric (row 2 \"5.\"); String keeps every value");
+    retype(child<QLineEdit>(&screen, "gsheetsTableName"), "codes");
+    QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "codes", 10000);
+    EXPECT_EQ(project.rows("SELECT Code, Lot FROM codes ORDER BY rowid"), "007|5.\n012|6.\n120|7\n");
+}
+
 }  // namespace
 }  // namespace fernhollow::ui::testing
