@@ -36,7 +36,7 @@ std::string plural(int64_t n, const char* one, const char* many) {
 
 int64_t ConversionCheck::total() const {
     int64_t n = 0;
-    for (const ColumnConversionLoss& column : columns) n += column.becameNull + column.wereCut;
+    for (const ColumnConversionLoss& column : columns) n += column.becameNull + column.wereCut + column.reshaped;
     return n;
 }
 
@@ -110,7 +110,7 @@ ConversionCheck ConversionCheck::warnings() const {
     ConversionCheck out;
     out.sourceNote = sourceNote;
     for (const ColumnConversionLoss& column : columns) {
-        if (column.becameNull + column.wereCut == 0) continue;
+        if (column.becameNull + column.wereCut + column.reshaped == 0) continue;
         out.columns.push_back(column);
         out.columns.back().toUtc = 0;
         out.columns.back().firstToUtc.reset();
@@ -135,11 +135,16 @@ std::string conversionCheckSummary(const ConversionCheck& check) {
             if (!out.empty()) out += "\n";
             out += column.column + ": " + plural(column.absent, "record has", "records have") + " no such member (left empty)";
         }
-        if (column.becameNull + column.wereCut == 0) continue;
+        if (column.becameNull + column.wereCut + column.reshaped == 0) continue;
         out += "\n" + column.column + ": ";
-        if (column.becameNull) out += plural(column.becameNull, "became empty", "became empty");
-        if (column.becameNull && column.wereCut) out += ", ";
-        if (column.wereCut) out += plural(column.wereCut, "was rounded", "were rounded");
+        std::string parts;
+        const auto part = [&parts](int64_t n, const char* one, const char* many) {
+            if (n) parts += (parts.empty() ? "" : ", ") + plural(n, one, many);
+        };
+        part(column.becameNull, "became empty", "became empty");
+        part(column.wereCut, "was rounded", "were rounded");
+        part(column.reshaped, "lost a leading zero or a trailing point", "lost a leading zero or a trailing point");
+        out += parts;
         std::string examples;
         for (const ConversionLossExample& example : column.examples) {
             examples += (examples.empty() ? "" : ", ") + std::string("row ") + std::to_string(example.row) + " \"" +

@@ -41,6 +41,9 @@ struct ColumnConversionLoss {
     int64_t toUtc = 0;
     std::optional<ConversionLossExample> firstToUtc;
     int64_t absent = 0;  // records of a JSON source without a member for the column: empty, nothing lost
+    // Numbers written as codes ("0108") or with a trailing point ("5."): kept as the number,
+    // without the zero or the point.
+    int64_t reshaped = 0;
 };
 
 // The columns that lost or changed values, in the order they were asked about, and what the

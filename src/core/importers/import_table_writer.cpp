@@ -52,7 +52,7 @@ std::string importColumnDuckDbType(const std::string& typeKey, int decimals) {
 
 ImportConversionTally::ImportConversionTally(const std::vector<ImportColumn>& columns) {
     losses_.reserve(columns.size());
-    for (const ImportColumn& column : columns) losses_.push_back({column.name, 0, 0, {}, 0, std::nullopt, 0});
+    for (const ImportColumn& column : columns) losses_.push_back({column.name, 0, 0, {}, 0, std::nullopt, 0, 0});
 }
 
 void ImportConversionTally::count(std::size_t column, int64_t row, std::string_view cell, ImportCellFate fate) {
@@ -68,10 +68,17 @@ void ImportConversionTally::countToUtc(std::size_t column, int64_t row, std::str
     if (loss.toUtc++ == 0) loss.firstToUtc = ConversionLossExample{row, std::string(cell)};
 }
 
+void ImportConversionTally::countReshaped(std::size_t column, int64_t row, std::string_view cell) {
+    ColumnConversionLoss& loss = losses_[column];
+    if (loss.examples.size() < static_cast<std::size_t>(kConversionCheckExamples))
+        loss.examples.push_back({row, std::string(cell)});
+    ++loss.reshaped;
+}
+
 ConversionCheck ImportConversionTally::check() const {
     ConversionCheck check;
     for (const ColumnConversionLoss& loss : losses_)
-        if (loss.becameNull > 0 || loss.wereCut > 0 || loss.toUtc > 0) check.columns.push_back(loss);
+        if (loss.becameNull > 0 || loss.wereCut > 0 || loss.reshaped > 0 || loss.toUtc > 0) check.columns.push_back(loss);
     return check;
 }
 

@@ -49,6 +49,8 @@ public:
     void count(std::size_t column, int64_t row, std::string_view cell, ImportCellFate fate);
     // A date-time written with an offset from UTC, kept as its instant in UTC.
     void countToUtc(std::size_t column, int64_t row, std::string_view cell);
+    // A number kept without the leading zero or the trailing point its text was written with.
+    void countReshaped(std::size_t column, int64_t row, std::string_view cell);
     ConversionCheck check() const;
 
 private:

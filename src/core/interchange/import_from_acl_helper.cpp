@@ -65,7 +65,7 @@ std::optional<std::vector<AclDataRecord>> ImportFromAclHelper::readRecords(
         const bool counted = std::any_of(unread->columns.begin(), unread->columns.end(),
                                          [&](const ColumnConversionLoss& loss) { return loss.column == field.name; });
         if (counted) continue;
-        ColumnConversionLoss loss{field.name, 0, 0, {}, 0, std::nullopt, 0};
+        ColumnConversionLoss loss{field.name, 0, 0, {}, 0, std::nullopt, 0, 0};
         for (const UnreadValue& value : unreadValues) {
             if (value.field != field.name) continue;
             ++loss.becameNull;

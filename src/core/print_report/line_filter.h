@@ -21,6 +21,7 @@ struct LineFilter {
     MatchType matchType = MatchType::exact;
 
     bool matches(const std::string& line) const;
+    bool operator==(const LineFilter&) const = default;
 };
 
 }  // namespace fernhollow

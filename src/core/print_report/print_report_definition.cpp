@@ -1,5 +1,6 @@
 #include "core/print_report/print_report_definition.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -29,11 +30,36 @@ constexpr std::array<RecordKind, 3> recordKinds = {{
     {"Footer1", LineType::footer, "Class Totals:"},
 }};
 
-const RecordKind* recordKindNamed(const std::string& name) {
+// A further header or footer test of a definition that names its tests apart ("Header2",
+// "Footer3"): the kind it belongs to, and its place among the kind's tests (1 is the first).
+struct RecordName {
+    const RecordKind* kind = nullptr;
+    int place = 1;
+};
+
+RecordName recordNamed(const std::string& name) {
     for (const RecordKind& kind : recordKinds) {
-        if (name == kind.name) return &kind;
+        if (name == kind.name) return {&kind, 1};
     }
-    return nullptr;
+    for (const RecordKind& kind : recordKinds) {
+        if (kind.type == LineType::data) continue;
+        const std::string stem(kind.name, std::char_traits<char>::length(kind.name) - 1);  // "Header", "Footer"
+        if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
+        const std::string number = name.substr(stem.size());
+        if (number.size() > 3 || number[0] == '0' ||
+            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        return {&kind, std::stoi(number)};
+    }
+    return {};
+}
+
+const RecordKind* recordKindNamed(const std::string& name) { return recordNamed(name).kind; }
+
+// The name a kind's test at `place` (1 is the first) is written under.
+std::string recordNameAt(const RecordKind& kind, int place) {
+    if (place == 1) return kind.name;
+    return std::string(kind.name, std::char_traits<char>::length(kind.name) - 1) + std::to_string(place);
 }
 
 struct MatchName {
@@ -217,6 +243,8 @@ std::string withoutLeadingComments(const std::string& text) {
 
 }  // namespace
 
+bool isPrintReportRecordTypeName(const std::string& name) { return recordKindNamed(name) != nullptr; }
+
 std::string printReportFieldTypeFromDataType(const std::string& dataType) {
     static constexpr std::array<std::pair<const char*, const char*>, 4> types = {
         {{"number", "Number"}, {"date", "Date"}, {"datetime", "DateTime"}, {"boolean", "Boolean"}}};
@@ -250,15 +278,29 @@ std::string generatePrintReportJson(const ReportReaderController& controller) {
             tests.push_back(LineFilter{kind.type, kind.type == LineType::data ? group.front()->endCol - 1 : group.front()->startCol,
                                        kind.defaultLiteral, MatchType::exact});
         }
-        // The kind's fields go with its first test; every further test is a record type of the
-        // same name without fields, so each line the reader picked is picked again.
+        // Header and footer fields marked on lines of different tests (heading levels) each go
+        // with their own test,
+        // the tests then named apart (Header1, Header2, ...). Otherwise the kind's fields go with
+        // its first test, and every further test is a record type of the same name without
+        // fields, so each line the reader picked is picked again.
+        const auto testOf = [&tests](const PrintReportFieldDefinition& field) -> std::size_t {
+            if (!field.trap) return tests.size();
+            return static_cast<std::size_t>(std::find(tests.begin(), tests.end(), *field.trap) - tests.begin());
+        };
+        const bool apart = kind.type != LineType::data && tests.size() > 1 && controller.fieldsKeepTheirTests(kind.type);
         for (std::size_t i = 0; i < tests.size(); ++i) {
             Json record;
-            record["name"] = kind.name;
+            record["name"] = apart ? recordNameAt(kind, static_cast<int>(i) + 1) : std::string(kind.name);
             record["match"] = matchJson(tests[i]);
             record["fields"] = Json::array();
-            if (i == 0) {
-                for (const auto* field : group) record["fields"].push_back(fieldJson(*field));
+            for (const auto* field : group) {
+                const std::size_t own = testOf(*field);
+                if (apart ? (own == i || (own == tests.size() && i == 0)) : i == 0) {
+                    Json written = fieldJson(*field);
+                    // Marked before its tests were told apart: any line of its type feeds it.
+                    if (apart && own == tests.size()) written["anyLineOfType"] = true;
+                    record["fields"].push_back(std::move(written));
+                }
             }
             doc["recordTypes"].push_back(std::move(record));
         }
@@ -294,18 +336,53 @@ void loadPrintReportFromJson(ReportReaderController& controller, const std::stri
     controller.clearFields();
 
     const Json& records = arrayOrEmpty(doc, "recordTypes");
-    // Header and footer tests take precedence over the detail test.
-    for (const bool detailPass : {false, true}) {
-        for (const Json& record : records) {
-            requireObject(record, "a record type");
-            const RecordKind* kind = recordKindNamed(json_reading::optionalString(record, "name").value_or(""));
-            if (!kind || (kind->type == LineType::data) != detailPass) continue;
-            controller.addFilter(filterFromRecord(record, kind->type));
-        }
+    // A record type the reader would not keep is named, not dropped with its fields.
+    std::vector<std::string> unread;
+    for (const Json& record : records) {
+        requireObject(record, "a record type");
+        const std::string name = json_reading::optionalString(record, "name").value_or("");
+        if (!recordKindNamed(name)) unread.push_back("\"" + name + "\"");
     }
+    if (!unread.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < unread.size(); ++i) names += (i ? ", " : "") + unread[i];
+        throw PrintReportFormatError("Record type" + std::string(unread.size() == 1 ? " " : "s ") + names +
+                                     " not read: a record type is Detail, Header1 (Header2, ...) or Footer1 (Footer2, ...)");
+    }
+    // Each record's own test, in document order.
+    std::vector<LineFilter> tests;
     for (const Json& record : records) {
         const RecordKind* kind = recordKindNamed(json_reading::optionalString(record, "name").value_or(""));
-        if (!kind) continue;
+        tests.push_back(filterFromRecord(record, kind->type));
+    }
+    // Header and footer tests take precedence over the detail test.
+    for (const bool detailPass : {false, true}) {
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            const RecordKind* kind = recordKindNamed(json_reading::optionalString(records[r], "name").value_or(""));
+            if ((kind->type == LineType::data) != detailPass) continue;
+            controller.addFilter(tests[r]);
+        }
+    }
+    // A header or footer field takes its value from the lines of its own record's test where the
+    // definition names its tests apart, or holds one test of the kind; several tests under one
+    // name (as written before fields were tied to their tests) feed every field of the kind.
+    const auto ownTests = [&](LineType type) {
+        int count = 0;
+        bool apart = false;
+        for (const Json& record : records) {
+            const RecordName named = recordNamed(json_reading::optionalString(record, "name").value_or(""));
+            if (named.kind->type != type) continue;
+            ++count;
+            apart = apart || named.place > 1;
+        }
+        return apart || count == 1;
+    };
+    const bool headerTied = ownTests(LineType::header);
+    const bool footerTied = ownTests(LineType::footer);
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const Json& record = records[r];
+        const RecordKind* kind = recordKindNamed(json_reading::optionalString(record, "name").value_or(""));
+        const bool tied = kind->type == LineType::header ? headerTied : kind->type == LineType::footer && footerTied;
         for (const Json& field : arrayOrEmpty(record, "fields")) {
             requireObject(field, "a field");
             const std::string name = json_reading::optionalString(field, "name").value_or("");
@@ -314,9 +391,11 @@ void loadPrintReportFromJson(ReportReaderController& controller, const std::stri
             const Json* location = optionalObject(field, "location");
             const int start = (location ? wholeNumber(*location, "col").value_or(1) : 1) - 1;
             const int width = wholeNumber(field, "width").value_or(1);
+            const bool anyLine = json_reading::optionalBool(field, "anyLineOfType").value_or(false);
             controller.createField(name, start, start + width, kind->type, json_reading::optionalString(field, "dateFormat"),
                                    json_reading::optionalString(field, "dateTimeFormat"), wholeNumber(field, "decimals"),
-                                   type, json_reading::optionalBool(field, "decimalComma").value_or(false));
+                                   type, json_reading::optionalBool(field, "decimalComma").value_or(false),
+                                   tied && !anyLine ? std::optional<LineFilter>(tests[r]) : std::nullopt);
         }
     }
 }

@@ -57,6 +57,10 @@ struct PrintReportExpectedFileInfo {
 // What a stored definition expects to find; none when it names nothing or does not read.
 std::optional<PrintReportExpectedFileInfo> expectedFileInfoFromPrintReportJson(const std::optional<std::string>& text);
 
+// Whether the reader keeps a record type of this name: "Detail", "Header1", "Footer1", and the
+// further tests of a definition that names them apart ("Header2", "Footer3").
+bool isPrintReportRecordTypeName(const std::string& name);
+
 // "Number", "Date", "DateTime", "Boolean" from a stored dataType (any case); else "String".
 std::string printReportFieldTypeFromDataType(const std::string& dataType);
 

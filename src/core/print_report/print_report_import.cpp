@@ -1,5 +1,6 @@
 #include "core/print_report/print_report_import.h"
 
+#include <algorithm>
 #include <array>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/duckdb/table_metadata_registry.h"
+#include "core/importers/excel/xlsx_sheet_profile.h"
 #include "core/importers/import_table_writer.h"
 #include "core/print_report/print_report_definition.h"
 #include "core/print_report/print_report_source.h"
@@ -100,7 +102,7 @@ std::vector<PrintReportDataFieldDef> parsePrintReportDataFieldDefs(const std::st
         if (records == doc.end()) return fields;
         for (const auto& record : *records) {
             const std::string name = record.value("name", "");
-            if (name != "Detail" && name != "Header1" && name != "Footer1") continue;
+            if (!isPrintReportRecordTypeName(name)) continue;
             const auto list = record.find("fields");
             if (list == record.end()) continue;
             for (const auto& field : *list) {
@@ -176,6 +178,57 @@ PrintReportImportRows importRowsOf(const ReportReaderController& controller,
     return read;
 }
 
+// Whether a Number field keeps this cell as a number whose text had a leading zero or a
+// trailing point the number drops ("0108" is 108).
+bool reportNumberIsReshaped(const ImportColumn& column, std::string_view cell, ImportCellFate fate) {
+    return column.typeKey == "numeric" && fate != ImportCellFate::lost && numberTextIsReshaped(config_text::trim(cell));
+}
+
+// What an import of the rows loses or changes, counted cell by cell as the table writer types
+// them, with the numbers that lose a leading zero or a trailing point.
+ConversionCheck printReportRowsCheck(const PrintReportImportRows& read, bool countFates) {
+    ImportConversionTally tally(read.columns);
+    int64_t number = 0;
+    for (const PrintReportRow& row : read.rows) {
+        ++number;
+        for (std::size_t c = 0; c < read.columns.size(); ++c) {
+            const std::string& cell = row[c].second;
+            if (config_text::isBlank(cell)) continue;
+            const ImportCellFate fate = importCellFate(read.columns[c], cell);
+            if (countFates) tally.count(c, number, cell, fate);
+            if (reportNumberIsReshaped(read.columns[c], cell, fate)) tally.countReshaped(c, number, cell);
+        }
+    }
+    return tally.check();
+}
+
+// The writer's check with the numbers that lost a leading zero or a trailing point added, each
+// column in the table's order.
+ConversionCheck withReshapedNumbers(ConversionCheck check, const PrintReportImportRows& read) {
+    for (ColumnConversionLoss& reshaped : printReportRowsCheck(read, false).columns) {
+        const auto same = std::find_if(check.columns.begin(), check.columns.end(),
+                                       [&](const ColumnConversionLoss& c) { return c.column == reshaped.column; });
+        if (same == check.columns.end()) {
+            check.columns.push_back(std::move(reshaped));
+            continue;
+        }
+        same->reshaped = reshaped.reshaped;
+        for (const ConversionLossExample& example : reshaped.examples) {
+            if (same->examples.size() < static_cast<std::size_t>(kConversionCheckExamples)) same->examples.push_back(example);
+        }
+        std::sort(same->examples.begin(), same->examples.end(),
+                  [](const ConversionLossExample& a, const ConversionLossExample& b) { return a.row < b.row; });
+    }
+    const auto place = [&read](const ColumnConversionLoss& loss) {
+        return std::find_if(read.columns.begin(), read.columns.end(),
+                            [&](const ImportColumn& column) { return column.name == loss.column; }) -
+               read.columns.begin();
+    };
+    std::stable_sort(check.columns.begin(), check.columns.end(),
+                     [&](const ColumnConversionLoss& a, const ColumnConversionLoss& b) { return place(a) < place(b); });
+    return check;
+}
+
 PrintReportImportRows readPrintReportImportRows(const std::string& definition, const std::string& tableName) {
     ReportReaderController controller;
     PrintReportLoadOptions options;
@@ -199,25 +252,15 @@ PrintReportImportedRows printReportRowsAsImported(const ReportReaderController& 
         for (std::size_t c = 0; c < read.columns.size(); ++c) {
             const std::string_view value = c < row.size() ? std::string_view(row[c].second) : std::string_view();
             const auto stored = importCellTableText(read.columns[c], value);
-            cells.push_back({stored.value_or(""), config_text::isBlank(value) ? ImportCellFate::kept
-                                                                               : importCellFate(read.columns[c], value)});
+            const ImportCellFate fate = config_text::isBlank(value) ? ImportCellFate::kept : importCellFate(read.columns[c], value);
+            cells.push_back({stored.value_or(""), fate, reportNumberIsReshaped(read.columns[c], value, fate)});
         }
     }
     return imported;
 }
 
 ConversionCheck checkPrintReportConversion(const std::string& definition) {
-    const PrintReportImportRows read = readPrintReportImportRows(definition, {});
-    ImportConversionTally tally(read.columns);
-    int64_t number = 0;
-    for (const PrintReportRow& row : read.rows) {
-        ++number;
-        for (std::size_t c = 0; c < read.columns.size(); ++c) {
-            const std::string& cell = row[c].second;
-            if (!config_text::isBlank(cell)) tally.count(c, number, cell, importCellFate(read.columns[c], cell));
-        }
-    }
-    return tally.check();
+    return printReportRowsCheck(readPrintReportImportRows(definition, {}), true);
 }
 
 int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& definition, const std::string& tableName,
@@ -236,7 +279,7 @@ int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& def
             writer.appendRow(cells);
         }
         count = writer.commit();
-        check = writer.conversionCheck();
+        check = withReshapedNumbers(writer.conversionCheck(), read);
     }
     recordPrintReportImportMetadata(manager, source, definition, tableName, originFlowId, originScriptId);
     // A value that did not convert is never lost in silence.

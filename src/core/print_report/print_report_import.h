@@ -20,7 +20,7 @@ struct PrintReportDataFieldDef {
     std::string name;
 };
 
-// Every named field of the Detail, Header1 and Footer1 records in document order (repeated
+// Every named field of the Detail, Header and Footer records in document order (repeated
 // names kept); the empty list when the definition does not read.
 std::vector<PrintReportDataFieldDef> parsePrintReportDataFieldDefs(const std::string& definition);
 
@@ -32,6 +32,7 @@ std::string sqlTypeForFieldType(const std::string& fieldType, std::optional<int>
 struct PrintReportImportedCell {
     std::string text;
     ImportCellFate fate = ImportCellFate::kept;
+    bool reshaped = false;  // a number stored without the leading zero or trailing point of its text
 };
 
 // The controller's rows as the import writes them: the table's column names (a repeated field

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/importers/excel/xlsx_sheet_profile.h"
 #include "core/utils/config_regex.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/utils/config_text.h"
@@ -36,6 +37,16 @@ bool matchesAny(const std::string& text, const std::vector<const ConfigRegex*>& 
 
 }  // namespace report_field_suggestions_detail
 
+std::string suggestReportFieldType(const std::string& selected, const std::vector<std::string>& sameSpan) {
+    using namespace report_field_suggestions_detail;
+    const std::string suggested = suggestReportFieldType(selected);
+    if (suggested != "Number") return suggested;
+    // A code with a leading zero or a number written with a trailing point, on any line the field
+    // cuts, would lose the zero or the point: text keeps it.
+    const auto reshaped = [](const std::string& value) { return numberTextIsReshaped(config_text::trim(value)); };
+    return std::any_of(sameSpan.begin(), sameSpan.end(), reshaped) ? "String" : suggested;
+}
+
 std::string suggestReportFieldType(const std::string& selected) {
     using namespace report_field_suggestions_detail;
     // A lone 1 or 0 is a Number: a page number or a count reads 1 on its first page and 2 on the
@@ -63,7 +74,7 @@ std::string suggestReportFieldType(const std::string& selected) {
     if (matchesAny(t, {&isoDate, &slashDate, &dashDate, &ymdSlash, &shortSlash, &dotted, &monthFirst, &dayFirst}))
         return "Date";
     if (plainNumber.matches(t) && ((t.find('.') != std::string::npos && readsAsDouble(t)) || readsAsInt64(t)))
-        return "Number";
+        return numberTextIsReshaped(t) ? "String" : "Number";  // "0108", "5.": a number drops the zero or point
     if (grouped.matches(t) || percent.matches(t) || suggestReportDecimalComma(t)) return "Number";
     return "String";
 }

@@ -1,6 +1,7 @@
 #include "core/print_report/report_reader_controller.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/print_report/report_text_columns.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
@@ -76,26 +77,52 @@ std::optional<std::string> ReportReaderController::currentFileName() const {
 
 std::vector<PrintReportRow> ReportReaderController::extractedTableRows() const {
     std::vector<PrintReportRow> rows;
-    // One pass each way keeps the nearest header above and footer below every line.
+    // One pass each way keeps the nearest header above and footer below every line, for every
+    // test a field takes its value from (none: any line of the type).
     const int count = static_cast<int>(lines_.size());
-    std::vector<int> headerAbove(count, -1);
-    std::vector<int> footerBelow(count, -1);
-    for (int i = 0, last = -1; i < count; ++i) {
-        headerAbove[i] = last;
-        if (lines_[i].type == LineType::header) last = i;
-    }
-    for (int i = count - 1, next = -1; i >= 0; --i) {
-        footerBelow[i] = next;
-        if (lines_[i].type == LineType::footer) next = i;
+    struct Nearest {
+        LineType type;
+        std::optional<LineFilter> trap;
+        std::vector<int> line;
+    };
+    std::vector<Nearest> nearest;
+    std::vector<std::size_t> sourceOf(fields_.size(), SIZE_MAX);
+    const bool headerTests = fieldsKeepTheirTests(LineType::header);
+    const bool footerTests = fieldsKeepTheirTests(LineType::footer);
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+        const PrintReportFieldDefinition& field = fields_[f];
+        if (field.rowType != LineType::header && field.rowType != LineType::footer) continue;
+        const bool kept = field.rowType == LineType::header ? headerTests : footerTests;
+        const std::optional<LineFilter> trap = kept && field.trap ? field.trap : std::nullopt;
+        auto found = std::find_if(nearest.begin(), nearest.end(),
+                                  [&](const Nearest& n) { return n.type == field.rowType && n.trap == trap; });
+        if (found == nearest.end()) {
+            Nearest fresh{field.rowType, trap, std::vector<int>(static_cast<std::size_t>(count), -1)};
+            const auto takes = [&](int i) { return lines_[i].type == field.rowType && (!trap || trap->matches(lines_[i].text)); };
+            if (field.rowType == LineType::header) {
+                for (int i = 0, last = -1; i < count; ++i) {
+                    fresh.line[i] = last;
+                    if (takes(i)) last = i;
+                }
+            } else {
+                for (int i = count - 1, next = -1; i >= 0; --i) {
+                    fresh.line[i] = next;
+                    if (takes(i)) next = i;
+                }
+            }
+            nearest.push_back(std::move(fresh));
+            found = nearest.end() - 1;
+        }
+        sourceOf[f] = static_cast<std::size_t>(found - nearest.begin());
     }
     for (int i = 0; i < count; ++i) {
         if (lines_[i].type != LineType::data) continue;
         PrintReportRow row;
-        for (const PrintReportFieldDefinition& field : fields_) {
+        for (std::size_t f = 0; f < fields_.size(); ++f) {
+            const PrintReportFieldDefinition& field = fields_[f];
             int source = -1;
             if (field.rowType == LineType::data) source = i;
-            else if (field.rowType == LineType::header) source = headerAbove[i];
-            else if (field.rowType == LineType::footer) source = footerBelow[i];
+            else if (sourceOf[f] != SIZE_MAX) source = nearest[sourceOf[f]].line[static_cast<std::size_t>(i)];
             std::string value = source < 0 ? std::string() : cutValue(lines_[source].text, field);
             const auto same = std::find_if(row.begin(), row.end(), [&](const auto& entry) { return entry.first == field.name; });
             if (same != row.end()) same->second = std::move(value);
@@ -104,6 +131,40 @@ std::vector<PrintReportRow> ReportReaderController::extractedTableRows() const {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+bool ReportReaderController::fieldsKeepTheirTests(LineType type) const {
+    std::vector<const LineFilter*> tests;
+    for (const PrintReportFieldDefinition& field : fields_) {
+        if (field.rowType != type || !field.trap) continue;
+        if (std::find(filters_.begin(), filters_.end(), *field.trap) == filters_.end()) continue;
+        if (std::none_of(tests.begin(), tests.end(), [&](const LineFilter* t) { return *t == *field.trap; }))
+            tests.push_back(&*field.trap);
+    }
+    return tests.size() >= 2;
+}
+
+std::optional<LineFilter> ReportReaderController::typingFilter(int index) const {
+    if (index < 0 || index >= static_cast<int>(lines_.size())) return std::nullopt;
+    const ReportLine& line = lines_[static_cast<std::size_t>(index)];
+    if (line.type == LineType::unknown) return std::nullopt;
+    for (const LineFilter& filter : filters_) {
+        if (filter.lineType == line.type && filter.matches(line.text)) return filter;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ReportReaderController::spanValues(int startCol, int endCol, LineType type,
+                                                            const std::optional<LineFilter>& trap) const {
+    PrintReportFieldDefinition span;
+    span.startCol = startCol;
+    span.endCol = endCol;
+    std::vector<std::string> values;
+    for (const ReportLine& line : lines_) {
+        if (line.type != type || (trap && !trap->matches(line.text))) continue;
+        values.push_back(cutValue(line.text, span));
+    }
+    return values;
 }
 
 void ReportReaderController::loadReportFromText(const std::string& text, const std::string& path,
@@ -160,6 +221,11 @@ void ReportReaderController::addFilter(const LineFilter& filter) {
 
 void ReportReaderController::updateFilter(int index, const LineFilter& filter) {
     if (index < 0 || index >= static_cast<int>(filters_.size())) return;
+    // The fields of the old test follow it; a test of another line type no longer feeds them.
+    for (PrintReportFieldDefinition& field : fields_) {
+        if (field.trap != filters_[index]) continue;
+        field.trap = filter.lineType == field.rowType ? std::optional<LineFilter>(filter) : std::nullopt;
+    }
     filters_[index] = filter;
     retypeLines();
     applyFilters();
@@ -169,7 +235,15 @@ void ReportReaderController::updateFilter(int index, const LineFilter& filter) {
 void ReportReaderController::removeFilter(int index) {
     if (index < 0 || index >= static_cast<int>(filters_.size())) return;
     const LineType removed = filters_[index].lineType;
+    const LineFilter gone = filters_[index];
     filters_.erase(filters_.begin() + index);
+    // A field whose test is gone takes its value from any line of its type, as a field of a
+    // definition that names no test for it does.
+    if (std::find(filters_.begin(), filters_.end(), gone) == filters_.end()) {
+        for (PrintReportFieldDefinition& field : fields_) {
+            if (field.trap == gone) field.trap.reset();
+        }
+    }
     const bool typeRemains = std::any_of(filters_.begin(), filters_.end(),
                                          [&](const LineFilter& filter) { return filter.lineType == removed; });
     if (!typeRemains) {
@@ -190,10 +264,11 @@ void ReportReaderController::createField(const std::string& name, int startCol, 
                                          const std::optional<std::string>& dateFormatId,
                                          const std::optional<std::string>& dateTimeFormatId,
                                          std::optional<int> decimals, const std::string& fieldType,
-                                         bool decimalComma) {
+                                         bool decimalComma, const std::optional<LineFilter>& trap) {
     PrintReportFieldDefinition field{name,         startCol,         endCol, rowType, fieldType,
                                      dateFormatId, dateTimeFormatId, decimalsFor(fieldType, decimals),
-                                     decimalComma && fieldType == "Number"};
+                                     decimalComma && fieldType == "Number",
+                                     trap && trap->lineType == rowType && rowType != LineType::data ? trap : std::nullopt};
     const auto same = std::find_if(fields_.begin(), fields_.end(),
                                    [&](const PrintReportFieldDefinition& existing) { return existing.name == name; });
     if (same != fields_.end()) *same = std::move(field);
@@ -210,7 +285,7 @@ void ReportReaderController::updateField(int index, const std::string& name, int
     const std::optional<int> given = decimals ? decimals : old.decimals;
     fields_[index] = PrintReportFieldDefinition{name,         startCol,         endCol, old.rowType, fieldType,
                                                 dateFormatId, dateTimeFormatId, decimalsFor(fieldType, given),
-                                                old.decimalComma && fieldType == "Number"};
+                                                old.decimalComma && fieldType == "Number", old.trap};
     notify();
 }
 

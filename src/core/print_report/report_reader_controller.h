@@ -22,6 +22,11 @@ struct PrintReportFieldDefinition {
     std::optional<std::string> dateTimeFormatId;
     std::optional<int> decimals;  // Number fields only, 0..8
     bool decimalComma = false;    // Number fields: "1.234,56", a comma before the decimals
+    // Header and footer fields: the test of the lines the value comes from (the one that typed
+    // the line the field was marked on), so that fields marked on different heading lines do
+    // not take each other's (see fieldsKeepTheirTests). None: the nearest line of the field's
+    // type, whatever its test.
+    std::optional<LineFilter> trap;
 };
 
 // One output row: field name to value, in field order (a repeated name keeps its first place).
@@ -45,10 +50,22 @@ public:
     std::optional<int> hoveredFieldIndex() const { return hoveredFieldIndex_; }
 
     int dataLineCount() const;
+    // Whether the header (or footer) fields take their values from their own tests: only where
+    // fields of the type were marked on lines of two tests or more (heading levels). Fields
+    // marked on lines of one test, beside other tests that only pick more lines of the same
+    // kind, take the nearest line of their type, whatever its test.
+    bool fieldsKeepTheirTests(LineType type) const;
+    // The filter that gave line `index` its type: the first of its type that matches it; none
+    // for an untyped line.
+    std::optional<LineFilter> typingFilter(int index) const;
+    // The values a field of the span [startCol, endCol) would cut from the lines of `type` (those
+    // `trap` matches, when given), in line order.
+    std::vector<std::string> spanValues(int startCol, int endCol, LineType type,
+                                        const std::optional<LineFilter>& trap = std::nullopt) const;
     // The part of fromFile after its last backslash (forward slashes do not separate here).
     std::optional<std::string> currentFileName() const;
     // One row per data line, with header values from the nearest header line above and footer
-    // values from the nearest footer line below.
+    // values from the nearest footer line below (of the field's own test, when it has one).
     std::vector<PrintReportRow> extractedTableRows() const;
 
     void loadReportFromText(const std::string& text, const std::string& path, std::optional<int> maxLines = std::nullopt);
@@ -59,7 +76,8 @@ public:
     void clearFilters();
     void createField(const std::string& name, int startCol, int endCol, LineType rowType,
                      const std::optional<std::string>& dateFormatId, const std::optional<std::string>& dateTimeFormatId,
-                     std::optional<int> decimals, const std::string& fieldType, bool decimalComma = false);
+                     std::optional<int> decimals, const std::string& fieldType, bool decimalComma = false,
+                     const std::optional<LineFilter>& trap = std::nullopt);
     void updateField(int index, const std::string& name, int startCol, int endCol, const std::string& fieldType,
                      const std::optional<std::string>& dateFormatId, const std::optional<std::string>& dateTimeFormatId,
                      std::optional<int> decimals);

@@ -105,7 +105,11 @@ void ReportTextPane::showFieldAssignmentDialog() {
     auto* fieldType = new QComboBox;
     fieldType->setObjectName("reportFieldType");
     for (const char* t : kFieldTypes) fieldType->addItem(t);
-    const std::string suggestion = suggestReportFieldType(chosen.text);
+    // A heading field takes its value from lines of the test that typed the line it was marked
+    // on, so fields marked on different kinds of heading lines keep their own values.
+    const std::optional<LineFilter> trap = controller_.typingFilter(chosen.line);
+    const std::string suggestion =
+        suggestReportFieldType(chosen.text, controller_.spanValues(chosen.start, chosen.end, *type, trap));
     fieldType->setCurrentText(q(suggestion));
     form->addRow("Field type", fieldType);
     auto* dateFormat = newReportDateFormatCombo(std::nullopt);
@@ -143,7 +147,7 @@ void ReportTextPane::showFieldAssignmentDialog() {
                                     ? std::optional<std::string>(dateTimeFormat->currentData().toString().toStdString())
                                     : std::nullopt,
                                 kind == "Number" ? std::optional<int>(decimals->currentIndex()) : std::nullopt, kind,
-                                kind == "Number" && decimalComma->isChecked());
+                                kind == "Number" && decimalComma->isChecked(), trap);
     });
     connect(dialog, &QDialog::finished, this, [this] { setSelection(std::nullopt); });
     dialog->open();

@@ -336,6 +336,8 @@ void ReportReaderScreen::refreshPreview() {
                 item->setText(QStringLiteral("NULL"));
                 item->setForeground(QColor(0xb3, 0x26, 0x1e));
                 item->setToolTip("\"" + q(raw) + "\" is no " + q(field.fieldType) + ": the table holds NULL");
+            } else if (cell.reshaped) {
+                item->setToolTip("\"" + q(raw) + "\" loses its leading zero or trailing point: the table holds " + q(cell.text));
             } else if (cell.fate == ImportCellFate::rounded) {
                 item->setToolTip("\"" + q(raw) + "\" is rounded to " + q(cell.text));
             }

@@ -25,6 +25,7 @@
 #include "core/interchange/qxj_project_exporter.h"
 #include "core/sql_utils/flow_task_table_names.h"
 #include "core/models/flow_task_entry.h"
+#include "core/print_report/print_report_definition.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/utils/data_protection.h"
 #include "core/sql_executor/sql_text.h"
@@ -497,6 +498,74 @@ TEST(BatchRun, AFlowImportsAPrintReport) {
     EXPECT_EQ(project.scalar("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE 'IMPORT PRINT REPORT%' "
                              "AND result_summary LIKE 'Imported % rows into table%'"),
               "0");
+}
+
+// Warehouse, vendor and candy headings over items with codes, each heading's value at column 11.
+const char* kCandyStockReport =
+    "WAREHOUSE: W1\nVENDOR:    V10\nCANDY:     C01\n  1001  0108  Fudge\n  1002  0561  Toffee\nCANDY:     C02\n"
+    "  1003  0001  Nougat\nVENDOR:    V20\nCANDY:     C01\n  1004  120   Fudge\nWAREHOUSE: W2\nVENDOR:    V10\n"
+    "CANDY:     C03\n  1005  0007  Caramel\n";
+
+// Two tasks over the report: one as the reader saves it after each heading line was marked with
+// a field of its own, one pasted with Header1, Header2 and Header3. A run in batch gives each row
+// its own warehouse, vendor and candy, and names every code whose leading zero the Number field
+// drops.
+TEST(BatchRun, APrintReportKeepsEachHeadingsValueAndNamesTheZerosANumberCuts) {
+    BatchProject project;
+    const std::string report = project.file("stock.txt").string();
+    std::ofstream(report, std::ios::binary) << kCandyStockReport;
+
+    ReportReaderController reader;
+    reader.loadReportFromText(kCandyStockReport, report);
+    for (const char* heading : {"WAREHOUSE:", "VENDOR:", "CANDY:"}) reader.addFilter({LineType::header, 0, heading, MatchType::exact});
+    reader.addFilter({LineType::data, 2, "1001", MatchType::numeric});
+    for (const auto& [name, line] : {std::pair("Warehouse", 0), std::pair("Vendor", 1), std::pair("Candy", 2)})
+        reader.createField(name, 11, 14, LineType::header, std::nullopt, std::nullopt, std::nullopt, "String", false,
+                           reader.typingFilter(line));
+    reader.createField("Item", 2, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    reader.createField("Code", 8, 12, LineType::data, std::nullopt, std::nullopt, 0, "Number");
+    auto saved = task("t1", "Import Data", "Task001", 100, "PRINT_REPORT");
+    saved.outputTableName = "stock_saved";
+    saved.printReportJson = generatePrintReportJsonForConfig(reader);
+
+    const auto heading = [](const char* record, const char* literal, const char* field) {
+        return nlohmann::ordered_json{
+            {"name", record},
+            {"match", {{"type", "literalAt"}, {"row", 1}, {"col", 1}, {"literal", literal}}},
+            {"fields", {{{"name", field}, {"dataType", "string"}, {"location", {{"row", 1}, {"col", 12}}}, {"width", 3}}}}};
+    };
+    const nlohmann::ordered_json pasted = {
+        {"import", {{"fromFile", report}}},
+        {"recordTypes",
+         {heading("Header1", "WAREHOUSE:", "Warehouse"), heading("Header2", "VENDOR:", "Vendor"),
+          heading("Header3", "CANDY:", "Candy"),
+          {{"name", "Detail"},
+           {"match", {{"type", "numericAt"}, {"row", 1}, {"col", 3}, {"literal", "    "}, {"width", 4}}},
+           {"fields",
+            {{{"name", "Item"}, {"dataType", "string"}, {"location", {{"row", 1}, {"col", 3}}}, {"width", 4}},
+             {{"name", "Code"}, {"dataType", "number"}, {"location", {{"row", 1}, {"col", 9}}}, {"width", 4}, {"decimals", 0}}}}}}}};
+    auto byHand = task("t2", "Import Data", "Task002", 200, "PRINT_REPORT");
+    byHand.outputTableName = "stock_pasted";
+    byHand.printReportJson = pasted.dump(2);
+    project.addFlow("f1", "Stock", flowJson({saved, byHand}, {}));
+
+    auto run = project.run({project.path(), "--run-flow", "Stock", "--batch"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    // The report's own reading of each row, the codes as the numbers they are.
+    const std::string rows = "W1 V10 C01 1001 108; W1 V10 C01 1002 561; W1 V10 C02 1003 1; W1 V20 C01 1004 120; "
+                             "W2 V10 C03 1005 7";
+    for (const char* table : {"stock_saved", "stock_pasted"}) {
+        EXPECT_EQ(project.scalar(std::string("SELECT string_agg(Warehouse || ' ' || Vendor || ' ' || Candy || ' ' || Item || "
+                                             "' ' || Code, '; ' ORDER BY rowid) FROM main.") + table),
+                  rows)
+            << table << "\n" << run.out;
+    }
+    const std::string named = "Code: 4 lost a leading zero or a trailing point (row 1 \"0108\", row 2 \"0561\", row 3 \"0001\")";
+    for (const char* taskName : {"Task001", "Task002"}) {
+        EXPECT_NE(run.out.find("WARNING: Print report import of task " + std::string(taskName) + ": 4 values did not convert:\n" + named),
+                  std::string::npos)
+            << taskName << "\n" << run.out;
+    }
 }
 
 // A Join that selects one field thousands of times (a fuzzed flow once took seconds here): the

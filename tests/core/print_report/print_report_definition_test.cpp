@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -168,26 +169,161 @@ TEST(PrintReportDefinition, ReadsLooseAndOlderDefinitions) {
                     {"name": ""}, {"dataType": "date"}]},
         {"name": "Footer1", "match": {"type": "BlankAt", "col": 1, "literal": "ab", "width": 5},
          "fields": [{"name": "Amount", "dataType": "Boolean"}]},
-        {"name": "Footer2", "fields": [{"name": "Skipped"}]},
+        {"name": "Footer2", "fields": [{"name": "Kept"}]},
         {"name": "Header1", "match": {"type": "textat", "literal": "abc", "width": 1}, "fields": []}
       ]})";
     FakeSource source;
     ReportReaderController reader;
     loadPrintReportFromJson(reader, definition, source.reader());
     EXPECT_EQ(reader.tableName(), "a");
-    ASSERT_EQ(reader.filters().size(), 3u);
+    ASSERT_EQ(reader.filters().size(), 4u);
     EXPECT_EQ(reader.filters()[0].literal, "ab   ");
-    EXPECT_EQ(reader.filters()[1].literal, "a");
-    EXPECT_EQ(reader.filters()[1].matchType, MatchType::text);
-    EXPECT_EQ(reader.filters()[2].matchType, MatchType::regex);
-    EXPECT_EQ(reader.filters()[2].column, 2);
-    ASSERT_EQ(reader.fields().size(), 2u);
+    // A second footer record is a footer test of its own, its field kept (not dropped unsaid).
+    EXPECT_EQ(reader.filters()[1], (LineFilter{LineType::footer, 0, ".", MatchType::exact}));
+    EXPECT_EQ(reader.filters()[2].literal, "a");
+    EXPECT_EQ(reader.filters()[2].matchType, MatchType::text);
+    EXPECT_EQ(reader.filters()[3].matchType, MatchType::regex);
+    EXPECT_EQ(reader.filters()[3].column, 2);
+    ASSERT_EQ(reader.fields().size(), 3u);
     // The Footer1 Amount replaces the Detail one in its place.
     EXPECT_EQ(reader.fields()[0].rowType, LineType::footer);
     EXPECT_EQ(reader.fields()[0].fieldType, "Boolean");
     EXPECT_EQ(reader.fields()[1].decimals, 18);
     EXPECT_EQ(reader.fields()[1].startCol, 0);
     EXPECT_EQ(reader.fields()[1].endCol, 1);
+    EXPECT_EQ(reader.fields()[2].name, "Kept");
+    EXPECT_EQ(reader.fields()[2].trap, reader.filters()[1]);
+}
+
+// Warehouse, vendor and candy headings, each value at column 11.
+const char* kCandyReport =
+    "WAREHOUSE: W1\n"
+    "VENDOR:    V10\n"
+    "CANDY:     C01\n"
+    "  1001  Fudge\n"
+    "  1002  Toffee\n"
+    "CANDY:     C02\n"
+    "  1003  Nougat\n"
+    "VENDOR:    V20\n"
+    "CANDY:     C01\n"
+    "  1004  Fudge\n"
+    "WAREHOUSE: W2\n"
+    "VENDOR:    V10\n"
+    "CANDY:     C03\n"
+    "  1005  Caramel\n";
+
+// Each row's warehouse, vendor, candy and item, as the report prints them.
+const char* kCandyRows = "W1 V10 C01 1001\nW1 V10 C01 1002\nW1 V10 C02 1003\nW1 V20 C01 1004\nW2 V10 C03 1005\n";
+
+std::string candyRowsText(const std::vector<PrintReportRow>& rows) {
+    std::string out;
+    for (const PrintReportRow& row : rows) {
+        std::string line;
+        for (const char* wanted : {"Warehouse", "Vendor", "Candy", "Item"}) {
+            const auto cell = std::find_if(row.begin(), row.end(), [&](const auto& entry) { return entry.first == wanted; });
+            line += (line.empty() ? "" : " ") + (cell == row.end() ? std::string("?") : cell->second);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// Heading fields marked on three kinds of heading line each keep their own line's value, in the
+// reader, in the definition it writes (its tests named apart) and in a definition pasted with
+// Header1, Header2 and Header3; several tests written under one name, as before, still feed
+// every field from the nearest heading; a record type the reader does not keep is refused.
+TEST(PrintReportDefinition, HeadingFieldsFromSeveralHeadingLinesKeepTheirOwnValues) {
+    ReportReaderController reader;
+    reader.loadReportFromText(kCandyReport, "/r/candy.txt");
+    for (const char* heading : {"WAREHOUSE:", "VENDOR:", "CANDY:"}) reader.addFilter({LineType::header, 0, heading, MatchType::exact});
+    reader.addFilter({LineType::data, 2, "    ", MatchType::numeric});
+    for (const auto& [name, line] : {std::pair("Warehouse", 0), std::pair("Vendor", 1), std::pair("Candy", 2)})
+        reader.createField(name, 11, 14, LineType::header, std::nullopt, std::nullopt, std::nullopt, "String", false,
+                           reader.typingFilter(line));
+    reader.createField("Item", 2, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    EXPECT_EQ(candyRowsText(reader.extractedTableRows()), kCandyRows);
+
+    const std::string written = generatePrintReportJson(reader);
+    const Json doc = Json::parse(written);
+    std::vector<std::string> records;
+    for (const Json& record : doc["recordTypes"])
+        records.push_back(record["name"].get<std::string>() + ":" + std::to_string(record["fields"].size()));
+    EXPECT_EQ(records, (std::vector<std::string>{"Detail:1", "Header1:1", "Header2:1", "Header3:1"}));
+    FakeSource source;
+    source.text = kCandyReport;
+    ReportReaderController back;
+    loadPrintReportFromJson(back, written, source.reader());
+    EXPECT_EQ(candyRowsText(back.extractedTableRows()), kCandyRows);
+    EXPECT_EQ(generatePrintReportJson(back), written);
+
+    // Pasted by hand, the fields before the detail, as a definition of the other program lists them.
+    const auto heading = [](const char* record, const char* literal, const char* field) {
+        return Json{{"name", record},
+                    {"match", {{"type", "literalAt"}, {"col", 1}, {"literal", literal}}},
+                    {"fields", {{{"name", field}, {"dataType", "string"}, {"location", {{"col", 12}}}, {"width", 3}}}}};
+    };
+    const Json detail = {{"name", "Detail"},
+                         {"match", {{"type", "numericAt"}, {"col", 3}, {"literal", "    "}, {"width", 4}}},
+                         {"fields", {{{"name", "Item"}, {"location", {{"col", 3}}}, {"width", 4}}}}};
+    Json pasted = {{"import", {{"fromFile", "/r/candy.txt"}}},
+                   {"recordTypes",
+                    {heading("Header1", "WAREHOUSE:", "Warehouse"), heading("Header2", "VENDOR:", "Vendor"),
+                     heading("Header3", "CANDY:", "Candy"), detail}}};
+    ReportReaderController fromPaste;
+    loadPrintReportFromJson(fromPaste, pasted.dump(), source.reader());
+    EXPECT_EQ(candyRowsText(fromPaste.extractedTableRows()), "W1 V10 C01 1001\nW1 V10 C01 1002\nW1 V10 C02 1003\n"
+                                                             "W1 V20 C01 1004\nW2 V10 C03 1005\n");
+
+    // Three tests under the one name Header1, every field with the first: as before, each field
+    // takes the nearest heading of any kind.
+    Json older = {{"import", {{"fromFile", "/r/candy.txt"}}},
+                  {"recordTypes", {heading("Header1", "WAREHOUSE:", "Warehouse"), heading("Header1", "VENDOR:", "Vendor"),
+                                   heading("Header1", "CANDY:", "Candy"), detail}}};
+    for (std::size_t r = 1; r < 3; ++r) {
+        older["recordTypes"][0]["fields"].push_back(older["recordTypes"][r]["fields"][0]);
+        older["recordTypes"][r]["fields"] = Json::array();
+    }
+    ReportReaderController fromOlder;
+    loadPrintReportFromJson(fromOlder, older.dump(), source.reader());
+    EXPECT_EQ(candyRowsText(fromOlder.extractedTableRows()), "C01 C01 C01 1001\nC01 C01 C01 1002\nC02 C02 C02 1003\n"
+                                                             "C01 C01 C01 1004\nC03 C03 C03 1005\n");
+
+    for (const char* unread : {"Trailer", "Header0", ""}) {
+        Json other = pasted;
+        other["recordTypes"][1]["name"] = unread;
+        ReportReaderController refused;
+        try {
+            loadPrintReportFromJson(refused, other.dump(), source.reader());
+            ADD_FAILURE() << unread << " was read";
+        } catch (const PrintReportFormatError& error) {
+            EXPECT_EQ(std::string(error.what()), "Record type \"" + std::string(unread) +
+                                                     "\" not read: a record type is Detail, Header1 (Header2, ...) or "
+                                                     "Footer1 (Footer2, ...)");
+        }
+    }
+}
+
+// Two tests that pick the same kind of heading ("Customer:" and "Client:" lines), a field marked
+// on one of them: every data line takes the nearest heading of either, as before, and so does
+// the definition read back.
+TEST(PrintReportDefinition, AFieldBesideOtherTestsOfTheSameHeadingTakesTheNearestOfThem) {
+    const char* report = "Customer: C001\n  1001\nClient:   C002\n  1002\n";
+    ReportReaderController reader;
+    reader.loadReportFromText(report, "/r/c.txt");
+    reader.addFilter({LineType::header, 0, "Customer:", MatchType::exact});
+    reader.addFilter({LineType::header, 0, "Client:", MatchType::exact});
+    reader.addFilter({LineType::data, 2, "    ", MatchType::numeric});
+    reader.createField("Customer", 10, 14, LineType::header, std::nullopt, std::nullopt, std::nullopt, "String", false,
+                       reader.typingFilter(0));
+    reader.createField("Item", 2, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    const std::vector<PrintReportRow> expected = {{{"Customer", "C001"}, {"Item", "1001"}}, {{"Customer", "C002"}, {"Item", "1002"}}};
+    EXPECT_EQ(reader.extractedTableRows(), expected);
+    FakeSource source;
+    source.text = report;
+    ReportReaderController back;
+    loadPrintReportFromJson(back, generatePrintReportJson(reader), source.reader());
+    EXPECT_EQ(back.extractedTableRows(), (std::vector<PrintReportRow>{{{"Item", "1001"}, {"Customer", "C001"}},
+                                                                      {{"Item", "1002"}, {"Customer", "C002"}}}));
 }
 
 TEST(PrintReportDefinition, LoadFailuresSayWhatIsWrong) {

@@ -9,7 +9,9 @@
 #include "../importers/query_text.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/print_report/print_report_definition.h"
 #include "core/print_report/print_report_import.h"
+#include "core/print_report/print_report_source.h"
 #include "core/print_report/print_report_registration.h"
 #include "core/qxj/import_print_report_qxj_command.h"
 #include "core/sql_executor/app_command_registry.h"
@@ -373,6 +375,46 @@ TEST_F(PrintReportImportTest, ValuesThatDidNotConvertAreReported) {
               traced.end());
     AppCommandRegistry::unregisterHandler(AppCommand::importPrintReport);
     AppSideImportRegistry::unregisterImporter("PRINT_REPORT");
+}
+
+// Payslip codes under a Number field: the table holds the numbers, and the check counts every
+// code whose leading zero (or trailing point) the number dropped beside the value it emptied.
+TEST_F(PrintReportImportTest, ANumberFieldCountsEveryLeadingZeroItCuts) {
+    // Name (1-9) and Code (10-13), and what the number keeps of each code.
+    const std::vector<std::array<std::string, 3>> lines = {{"Smith", "0001", "1"}, {"Jones", "0108", "108"},
+                                                           {"Brown", "-", "NULL"}, {"Ng", "0561", "561"},
+                                                           {"Lee", "5.", "5"},     {"Kim", "120", "120"}};
+    std::string report = "== PAYSLIPS ==\n";
+    std::string kept;
+    for (const auto& [name, code, number] : lines) {
+        report += name + std::string(9 - name.size(), ' ') + code + "\n";
+        kept += name + "|" + number + "\n";
+    }
+    std::ofstream(reportPath, std::ios::binary | std::ios::trunc) << report;
+    const nlohmann::ordered_json definition = {
+        {"import", {{"fromFile", reportPath}}},
+        {"recordTypes",
+         {{{"name", "Detail"},
+           {"match", {{"type", "textAt"}, {"col", 1}, {"literal", "x"}, {"width", 1}}},
+           {"fields",
+            {{{"name", "Name"}, {"dataType", "string"}, {"location", {{"col", 1}}}, {"width", 9}},
+             {{"name", "Code"}, {"dataType", "number"}, {"location", {{"col", 10}}}, {"width", 4}, {"decimals", 0}}}}}}}};
+    ConversionCheck check;
+    EXPECT_EQ(importPrintReportToDuckDb(manager, definition.dump(), "slips", "print_report_import", std::nullopt,
+                                        std::nullopt, &check),
+              6);
+    EXPECT_EQ(rows("SELECT Name, CAST(Code AS VARCHAR) FROM main.slips"), kept);
+    EXPECT_EQ(conversionCheckSummary(check),
+              "5 values did not convert:\nCode: 1 became empty, 4 lost a leading zero or a trailing point "
+              "(row 1 \"0001\", row 2 \"0108\", row 3 \"-\")");
+    EXPECT_EQ(conversionCheckSummary(checkPrintReportConversion(definition.dump())), conversionCheckSummary(check));
+    // The reader's preview marks the same cells before the import.
+    ReportReaderController reader;
+    loadPrintReportFromJson(reader, definition.dump(), [](const std::string& path) { return readPrintReportSourceFile(path); });
+    const PrintReportImportedRows shown = printReportRowsAsImported(reader, reader.extractedTableRows());
+    std::string marked;
+    for (const auto& row : shown.rows) marked += row[1].text + (row[1].reshaped ? "*" : "") + " ";
+    EXPECT_EQ(marked, "1* 108*  561* 5* 120 ");  // "-" is empty, "120" kept
 }
 
 TEST(PrintReportFieldDefs, ListsTheStoredFieldsWithoutTheReport) {

@@ -14,12 +14,24 @@ TEST(ReportFieldSuggestions, TypesFollowTheSelectedText) {
         {"1", "Number"},                  {"N", "Boolean"},                  {" off ", "Boolean"},
         {"0", "Number"},                  {"1.499,21", "Number"},            {"$ 10.000,00", "Number"},
         {"12,5", "Number"},
-        {"12", "Number"},                 {"027", "Number"},                 {"-12.50", "Number"},
+        {"12", "Number"},                 {"027", "String"},                 {"5.", "String"},
+        {"-01", "String"},                {"0.50", "Number"},                {"1.0", "Number"},                 {"-12.50", "Number"},
         {"1,234.56", "Number"},           {"$1,619.73", "Number"},           {"€ 980.00", "Number"},
         {"$ 1,234.5", "String"},          {"12.5 %", "Number"},              {"   ", "String"},
         {"KISHI, DANIEL M", "String"},    {"99999999999999999999", "String"},
     };
     for (const auto& [text, type] : cases) EXPECT_EQ(suggestReportFieldType(text), type) << text;
+}
+
+// A number selected on one line is a String where the field would cut a code with a leading
+// zero or a number with a trailing point from another line of its type.
+TEST(ReportFieldSuggestions, TheOtherLinesOfTheSpanCanMakeANumberAString) {
+    const std::vector<std::tuple<std::string, std::vector<std::string>, std::string>> cases = {
+        {"120", {"120", "0108", "0561"}, "String"}, {"120", {"120", "7."}, "String"},
+        {"120", {"120", "-", "", "33"}, "Number"},  {"120", {"120", "0", "0.5"}, "Number"},
+        {"Smith", {"0108"}, "String"},              {"2024-01-31", {"0108"}, "Date"},
+    };
+    for (const auto& [selected, span, type] : cases) EXPECT_EQ(suggestReportFieldType(selected, span), type) << selected;
 }
 
 TEST(ReportFieldSuggestions, DecimalsFollowTheDigitsAfterThePoint) {

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -388,6 +389,63 @@ TEST_F(GoogleSheetsWizard, RowsPastThePreviewDecideTheProposalAndAreNamedBeforeT
     QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "long", 10000);
     EXPECT_EQ(result.rowCount, 60);
     EXPECT_EQ(project.rows("SELECT CAST(Amount AS VARCHAR) FROM long ORDER BY Id"), kept);
+}
+
+
+// A Filed column with an impossible date and one written month first among ISO dates: the note,
+// the tint and the import's check give one count, each naming the tab's own rows (the header
+// is row 1).
+TEST_F(GoogleSheetsWizard, TheNoteTheTintAndTheImportCountTheSameCellsOnTheTabsRows) {
+    server.answer("/spreadsheets/d/B24/export", 200,
+                  "Filer,Filed\nA,2024-01-05\nB,2024-01-06\nC,2024-02-30\nD,2024-01-08\nE,12/31/2024\n", "text/csv");
+    WizardProject project;
+    GoogleSheetsImportResult result;
+    const auto opened = loadedTab(project, result);
+    GoogleSheetsImportScreen& screen = *opened;
+    auto* preview = child<ImportPreviewTable>(&screen, "importPreviewTable");
+    auto* note = child<QLabel>(&screen, "gsheetsWholeSheet");
+    EXPECT_EQ(preview->typePicker(1)->currentText(), "String");
+    EXPECT_EQ(note->text(), "Filed: 2 values are not Date (row 4 \"2024-02-30\"); String keeps every value");
+    choose(preview->typePicker(1), 2);  // Date all the same
+    ASSERT_EQ(preview->typePicker(1)->currentText(), "Date");
+    EXPECT_EQ(note->text(), "Filed: 2 values will be empty as Date (row 4 \"2024-02-30\")");
+    std::vector<QString> tinted;
+    for (int r = 0; r < 5; ++r) {
+        if (!preview->lostText(r, 1).isEmpty()) tinted.push_back(preview->lostText(r, 1));
+    }
+    EXPECT_EQ(tinted, (std::vector<QString>{"2024-02-30", "12/31/2024"}));
+    shoot(&screen, "gsheets_one_count");
+    retype(child<QLineEdit>(&screen, "gsheetsTableName"), "filed");
+    QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
+    QMessageBox* lost = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((lost = screen.findChild<QMessageBox*>("gsheetsConversionCheck")) && lost->isVisible(), 10000);
+    EXPECT_EQ(lost->informativeText(),
+              "2 values did not convert:\nFiled: 2 became empty (row 4 \"2024-02-30\", row 6 \"12/31/2024\")");
+    QTest::mouseClick(child<QPushButton>(lost, "gsheetsConversionKeep"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "filed", 10000);
+    EXPECT_EQ(project.rows("SELECT Filer, CAST(Filed AS VARCHAR) FROM filed ORDER BY Filer"),
+              "A|2024-01-05\nB|2024-01-06\nC|NULL\nD|2024-01-08\nE|NULL\n");
+}
+
+
+// Texts that read as numbers but are written otherwise (codes with leading zeros, a trailing
+// point) are proposed String, the note says what Numeric would change where the column otherwise
+// reads as numbers, and the import keeps them.
+TEST_F(GoogleSheetsWizard, CodesAndNumbersWrittenWithATrailingPointAreProposedAsText) {
+    server.answer("/spreadsheets/d/B24/export", 200, "Code,Lot\n007,5.\n012,6.\n120,7\n", "text/csv");
+    WizardProject project;
+    GoogleSheetsImportResult result;
+    const auto opened = loadedTab(project, result);
+    GoogleSheetsImportScreen& screen = *opened;
+    auto* preview = child<ImportPreviewTable>(&screen, "importPreviewTable");
+    EXPECT_EQ(preview->typePicker(0)->currentText(), "String");
+    EXPECT_EQ(preview->typePicker(1)->currentText(), "String");
+    EXPECT_EQ(child<QLabel>(&screen, "gsheetsWholeSheet")->text().toStdString(),
+              "Lot: 2 values would lose a leading zero or a trailing point as Numeric (row 2 \"5.\"); String keeps every value");
+    retype(child<QLineEdit>(&screen, "gsheetsTableName"), "codes");
+    QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "codes", 10000);
+    EXPECT_EQ(project.rows("SELECT Code, Lot FROM codes ORDER BY rowid"), "007|5.\n012|6.\n120|7\n");
 }
 
 }  // namespace

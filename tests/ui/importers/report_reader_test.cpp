@@ -1003,6 +1003,87 @@ TEST(ReportReader, TheFieldDialogProposesTheDecimalCommaAndNumbersForOnes) {
     screen.close();
 }
 
+// Warehouse, vendor and candy headings (each value at column 11) over items with payslip-like
+// codes.
+const char* kCandyStock =
+    "WAREHOUSE: W1\n"
+    "VENDOR:    V10\n"
+    "CANDY:     C01\n"
+    "  1001  0108  Fudge\n"
+    "  1002  0561  Toffee\n"
+    "CANDY:     C02\n"
+    "  1003  0001  Nougat\n"
+    "VENDOR:    V20\n"
+    "CANDY:     C01\n"
+    "  1004  0120  Fudge\n"
+    "WAREHOUSE: W2\n"
+    "VENDOR:    V10\n"
+    "CANDY:     C03\n"
+    "  1005  0007  Caramel\n";
+
+// Each heading line marked with the mouse as a header of its own, and a field cut from each:
+// every row carries its own warehouse, vendor and candy, in the preview and in the table. The
+// field dialog proposes String for the codes, whose leading zeros a number would drop.
+TEST(ReportReader, FieldsMarkedOnEachKindOfHeadingLineKeepTheirOwnValues) {
+    WizardProject project;
+    const std::string path = (project.dir / "candy.txt").string();
+    writeFile(path, kCandyStock);
+    ReportReaderImportResult result;
+    auto* screen = openReportReader(nullptr, *project.worker, project.path(), false,
+                                    [&](const ReportReaderImportResult& r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
+    screen->loadPath(path);
+    ReportTextPane* pane = screen->textPane();
+    const auto mark = [&](const char* button, int line, int start, int end, int match) {
+        dragColumns(pane, line, start, end);
+        QTest::mouseClick(child<QPushButton>(pane, button), Qt::LeftButton);
+        auto* dialog = waitForDialog<QDialog>("reportRowTypeDialog");
+        ASSERT_NE(dialog, nullptr);
+        auto* radio = child<QRadioButton>(dialog, QStringLiteral("reportMatch%1").arg(match).toUtf8().constData());
+        QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(8, radio->height() / 2));
+        QTest::mouseClick(child<QPushButton>(dialog, "reportDialogSave"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<QDialog>("reportRowTypeDialog") == nullptr, 5000);
+    };
+    mark("reportMarkHeader", 0, 0, 10, 0);  // WAREHOUSE:
+    mark("reportMarkHeader", 1, 0, 7, 0);   // VENDOR:
+    mark("reportMarkHeader", 2, 0, 6, 0);   // CANDY:
+    mark("reportMarkData", 3, 2, 6, 3);     // the item number
+    ASSERT_EQ(screen->controller().dataLineCount(), 5);
+    assignField(pane, 0, 11, 13, "Warehouse", 0);
+    assignField(pane, 1, 11, 14, "Vendor", 0);
+    assignField(pane, 2, 11, 14, "Candy", 0);
+    assignField(pane, 3, 2, 6, "Item", 0);
+    dragColumns(pane, 4, 8, 12);  // "0561"
+    auto* dialog = waitForDialog<QDialog>("reportFieldDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(child<QComboBox>(dialog, "reportFieldType")->currentText(), "String");
+    QTest::keyClicks(child<QLineEdit>(dialog, "reportFieldName"), "Code");
+    QTest::mouseClick(child<QPushButton>(dialog, "reportDialogSave"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<QDialog>("reportFieldDialog") == nullptr, 5000);
+
+    // The report's own reading of each row: warehouse, vendor, candy, item, code.
+    const std::string byHand = "W1|V10|C01|1001|0108\nW1|V10|C01|1002|0561\nW1|V10|C02|1003|0001\n"
+                               "W1|V20|C01|1004|0120\nW2|V10|C03|1005|0007\n";
+    QTableWidget* preview = screen->previewTable();
+    std::vector<int> order;
+    for (const char* name : {"Warehouse", "Vendor", "Candy", "Item", "Code"}) {
+        for (int c = 0; c < preview->columnCount(); ++c) {
+            if (preview->horizontalHeaderItem(c)->text().section('\n', 0, 0) == name) order.push_back(c);
+        }
+    }
+    ASSERT_EQ(order.size(), 5u);
+    std::string shown;
+    for (int r = 0; r < preview->rowCount(); ++r) {
+        for (std::size_t k = 0; k < order.size(); ++k) shown += (k ? "|" : "") + preview->item(r, order[k])->text().toStdString();
+        shown += "\n";
+    }
+    EXPECT_EQ(shown, byHand);
+    shootReport(screen, "report_heading_levels");
+    QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.tableName == "candy"; }, 10000));
+    EXPECT_EQ(project.rows("SELECT Warehouse, Vendor, Candy, Item, Code FROM candy ORDER BY rowid"), byHand);
+}
+
 // The tooltip a heading shows at a point of its section: "" when it shows none.
 QString headingTip(QHeaderView* header, int column, int x) {
     QToolTip::hideText();

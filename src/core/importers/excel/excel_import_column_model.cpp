@@ -114,16 +114,30 @@ struct PreviewMisses {
     std::optional<XlsxProfileExample> first;
 };
 
+// The layout a Date or Date-time column reads its text with: the one chosen or proposed for the
+// column, as the import gets it; empty for other types.
+struct ColumnLayout {
+    std::string date;
+    std::string dateTime;
+};
+
+// Whether the import reads `cell` as `kind` under the column's layout.
+bool cellReadsUnderLayout(ColumnType kind, const std::string& cell, const ColumnLayout& layout) {
+    if (kind == ColumnType::date && !layout.date.empty()) return dateCellValue(cell, layout.date).has_value();
+    if (kind == ColumnType::dateTime && !layout.dateTime.empty() && timestampCellValue(cell, layout.dateTime)) return true;
+    // A time or duration in a Date-time column is its serial date-time, as the import reads it.
+    return (layout.dateTime.empty() && importCellReadsAs(kind, cell)) ||
+           (kind == ColumnType::dateTime && XlsxSheetReader::serialAsShown(cell, false, "", "", false));
+}
+
 PreviewMisses previewMisses(const RawSheetRows& data, std::size_t i, ColumnType kind, int64_t firstRow,
-                            bool reshaped = false) {
+                            bool reshaped = false, const ColumnLayout& layout = {}) {
     PreviewMisses misses;
     for (std::size_t k = 0; k < data.size(); ++k) {
         if (i >= data[k].size()) continue;
         const std::string cell = config_text::trim(data[k][i]);
         if (cell.empty()) continue;
-        // A time or duration in a Date-time column is its serial date-time, as the import reads it.
-        const bool reads = importCellReadsAs(kind, cell) ||
-                           (kind == ColumnType::dateTime && XlsxSheetReader::serialAsShown(cell, false, "", "", false));
+        const bool reads = cellReadsUnderLayout(kind, cell, layout);
         if (reshaped ? !reads || !numberTextIsReshaped(cell) : reads) continue;
         if (misses.count++ == 0) misses.first = XlsxProfileExample{firstRow + static_cast<int64_t>(k), cell};
     }
@@ -208,6 +222,24 @@ int neededDecimals(const RawSheetRows& data, std::size_t i, const XlsxColumnProf
 
 }  // namespace
 
+namespace {
+
+// The layout column i reads with as `kind`: its own where it is of that type, else the one the
+// type would propose for its values.
+ColumnLayout layoutOf(const ExcelImportColumnModel& model, std::size_t i, ImportColumnKind kind, const RawSheetRows& data) {
+    ColumnLayout layout;
+    const bool chosen = model.columnType(i) == kind;
+    if (kind == ImportColumnKind::date)
+        layout.date = (chosen ? model.resolvedDateFormat(i) : dateColumnTextFormat(importColumnSamples(data, i))).storageId();
+    if (kind == ImportColumnKind::dateTime)
+        layout.dateTime = (chosen ? model.resolvedDateTimeFormat(i)
+                                  : offeredDateTimeFormat(inferTextDateTimeFormat(importColumnSamples(data, i))))
+                              .storageId();
+    return layout;
+}
+
+}  // namespace
+
 ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::size_t i, const RawSheetRows& data) {
     const std::vector<std::string> samples = importColumnSamples(data, i);
     ColumnType kind = inferImportColumnKind(samples);
@@ -235,7 +267,7 @@ ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::siz
             const NumberLosses losses = numberLosses(data, i, neededDecimals(data, i, below), firstRow, below, numbersInShortestForm);
             if (losses.reshaped.count > 0 || losses.tooWide.count > 0 || losses.beyond.count > 0) return false;
         }
-        return belowMisses == 0 && previewMisses(data, i, candidate, firstRow).count == 0;
+        return belowMisses == 0 && previewMisses(data, i, candidate, firstRow, false, layoutOf(*this, i, candidate, data)).count == 0;
     };
     if (kind != ColumnType::stringType && !keepsEvery(kind) && kind != ColumnType::numeric &&
         keepsEvery(ColumnType::numeric))
@@ -304,7 +336,7 @@ std::optional<std::string> ExcelImportColumnModel::wholeSheetNoteOver(std::size_
     const int64_t firstRow = static_cast<int64_t>(rows.size() - data.size()) + 1;
     // The values `kind` empties, in the preview and below it, and the first of them.
     const auto missesOf = [&](ColumnType kind, int64_t& count, std::string& where) {
-        const PreviewMisses shown = previewMisses(data, i, kind, firstRow);
+        const PreviewMisses shown = previewMisses(data, i, kind, firstRow, false, layoutOf(*this, i, kind, data));
         int64_t belowCount = 0;
         const std::optional<XlsxProfileExample>* belowFirst = anyBelow ? wholeSheetMiss(*below, kind, belowCount) : nullptr;
         count = shown.count + belowCount;

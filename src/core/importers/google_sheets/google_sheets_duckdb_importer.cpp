@@ -75,6 +75,8 @@ int64_t importGoogleSheetsConfigToDuckDb(DuckDbManager& manager, const GoogleShe
     const GoogleSheetRows data =
         excelDataRowsForImport(rows, config.ignoreFirstRows, config.useFirstRowAsHeader, readWidth);
     ImportTableWriter writer(manager, config.tableName, columns);
+    // The report names the tab's own rows, as the wizard's note and tint do.
+    writer.numberRowsFrom(static_cast<int64_t>(std::max(config.ignoreFirstRows, 0)) + (config.useFirstRowAsHeader ? 1 : 0) + 1);
     std::vector<std::string_view> cells(columns.size());
     for (const auto& row : data) {
         for (std::size_t k = 0; k < positions.size(); ++k) cells[k] = row[positions[k]];

@@ -229,6 +229,14 @@ protected:
         manager.execute(statement);
         manager.closeProject();
     }
+    // The flow "f1" of the one task, under `name`.
+    void addFlow(const std::string& name, const AnalyticsTask& task) {
+        nlohmann::ordered_json flow = {{"version", "1.0"},
+                                       {"tasks", nlohmann::ordered_json::array({FlowTaskEntry::toJson(task)})},
+                                       {"connections", nlohmann::ordered_json::array()}};
+        sql("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', '" + name + "', '" +
+            sql_text::escapeSingleQuotes(flow.dump()) + "')");
+    }
     // The same CSV read by DuckDB's own reader with the same column types: the table of an
     // import must hold exactly these values.
     std::string independentReading(const std::string& csv) {
@@ -264,11 +272,7 @@ TEST_F(GoogleSheetsBatch, AFlowRunsItsGoogleSheetsTaskAndAFailureKeepsTheTable) 
     task.inputData = "GOOGLE_SHEETS";
     task.outputTableName = "ledger_in";
     task.googleSheetsImportJson = ledgerConfig("saved_name").toJsonString();
-    nlohmann::ordered_json flow = {{"version", "1.0"},
-                                   {"tasks", nlohmann::ordered_json::array({FlowTaskEntry::toJson(task)})},
-                                   {"connections", nlohmann::ordered_json::array()}};
-    sql("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Pull', '" +
-        sql_text::escapeSingleQuotes(flow.dump()) + "')");
+    addFlow("Pull", task);
     std::string out;
     ASSERT_EQ(run({path, "--run-flow", "Pull", "--batch"}, &out), 0) << out;
     EXPECT_EQ(rows("SELECT * FROM ledger_in"), independentReading(csv));
@@ -281,6 +285,28 @@ TEST_F(GoogleSheetsBatch, AFlowRunsItsGoogleSheetsTaskAndAFailureKeepsTheTable) 
     EXPECT_NE(run({path, "--run-flow", "Pull", "--batch"}, &out), 0) << out;
     EXPECT_NE(out.find("Google Sheets request failed (HTTP 500)"), std::string::npos) << out;
     EXPECT_EQ(rows("SELECT * FROM ledger_in"), "Cole|-1000.000000000000000000|2023-12-01\n");
+}
+
+
+// A task of the Parts' thirteen keys over a tab whose Filed dates hold an impossible day and a
+// month-first date among ISO ones: the run warns of both, by the tab's own rows (header row 1,
+// after the title row), as the wizard's note counts them.
+TEST_F(GoogleSheetsBatch, AFlowNamesTheCellsItEmptiedByTheTabsRows) {
+    serveCsv("L1", "Filed export\nName,Filed\nA,2024-01-05\nB,2024-02-30\nC,2024-01-08\nD,12/31/2024\n");
+    GoogleSheetsImportConfig config = ledgerConfig("filed", 2);
+    config.columnNames = {"Name", "Filed"};
+    config.columnTypes = {"string", "date"};
+    config.columnDateFormats = {"", "iso_ymd"};
+    AnalyticsTask task("t1", "Import Data", "", 0, "filed", Point{100, 100});
+    task.inputData = "GOOGLE_SHEETS";
+    task.outputTableName = "filed";
+    task.googleSheetsImportJson = config.toJsonString();
+    ASSERT_EQ(nlohmann::json::parse(*task.googleSheetsImportJson).count("columnHeaders"), 0u);
+    addFlow("Filed", task);
+    std::string out;
+    ASSERT_EQ(run({path, "--run-flow", "Filed", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT Name, CAST(Filed AS VARCHAR) FROM filed ORDER BY Name"), "A|2024-01-05\nB|NULL\nC|2024-01-08\nD|NULL\n");
+    EXPECT_NE(out.find("Filed: 2 became empty (row 4 \"2024-02-30\", row 6 \"12/31/2024\")"), std::string::npos) << out;
 }
 
 }  // namespace
