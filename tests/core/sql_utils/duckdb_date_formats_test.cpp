@@ -34,11 +34,15 @@ struct DateCase {
 
 TEST(TextDateFormats, ParseTextToIsoDate) {
     const std::vector<DateCase> cases = {
-        {"1/2/05", F::usMdySlash, "2005-01-02"},
-        {"1/2/75", F::usMdySlash, "1975-01-02"},
+        // A layout of four-digit years reads no other, as the import's cast reads none.
+        {"1/2/05", F::usMdySlash, std::nullopt},
+        {"1/2/75", F::usMdySlash, std::nullopt},
+        {"1/2/05", F::usMdySlash2, "2005-01-02"},
+        {"1/2/75", F::usMdySlash2, "1975-01-02"},
         {"1/2/69", F::usMdySlash2, "2069-01-02"},
-        {"1/2/012", F::usMdySlash, "2012-01-02"},
-        {"1/2/05", F::euDmySlash, "2005-02-01"},
+        {"1/2/012", F::usMdySlash, std::nullopt},
+        {"1/2/05", F::euDmySlash, std::nullopt},
+        {"1/2/2005", F::euDmySlash, "2005-02-01"},
         {"2/30/2024", F::usMdySlash, std::nullopt},
         {"2/29/2024", F::usMdySlash, "2024-02-29"},
         {"2/29/2023", F::usMdySlash, std::nullopt},
