@@ -27,6 +27,7 @@
 #include "core/sql_executor/sql_text.h"
 #include "core/utils/config_text.h"
 #include "app_batch_run.h"
+#include "python_reading.h"
 #include "query_text.h"
 #include "support/test_support.h"
 #include "xlsx_test_writer.h"
@@ -664,6 +665,30 @@ TEST_F(ImportBatch, AParquetImportTaskThatLosesValuesSaysSoInTheRunsLogAndTheCom
     ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
     EXPECT_EQ(rows("SELECT * FROM amounts"), "A1|12.50\nA2|n/a\nA3|7.255\n");
     EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion check%'"), "1\n");
+}
+
+// A Parquet file's amounts kept as text with an exponent: each is what Python's decimal makes of
+// it at two decimals, and the run's log names those the decimals round.
+TEST_F(ImportBatch, AParquetTaskRoundsTextAmountsWithAnExponentAsWritten) {
+    const std::string parquet = (dir_ / "rates.parquet").string();
+    sql("COPY (SELECT * FROM (VALUES ('A1', '9.579434990882874e-4'), ('A2', '1.5e-3'), ('A3', '2.5E1'), "
+        "('A4', '-6.25e-1')) t(Doc, Amount)) TO '" + parquet + "' (FORMAT parquet)");
+    AnalyticsTask task("t1", "Import Data", "", 0, "rates", Point{100, 100});
+    task.inputData = "PARQUET|" + parquet;
+    task.outputTableName = "rates";
+    task.setOutputFields({AclField("Doc", "Character", 1, 2), AclField("Amount", "Numeric", 3, 12, 2)});
+    saveFlowOf(task);
+    const std::string log = (dir_ / "run.log").string();
+    std::string out;
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
+    const std::string python = testing::pythonOutput(
+        "import sys, decimal\nfor t in sys.argv[1:]:\n"
+        "    print(format(decimal.Decimal(t).quantize(decimal.Decimal('0.01'), rounding=decimal.ROUND_HALF_UP) + 0, 'f'))",
+        {"9.579434990882874e-4", "1.5e-3", "2.5E1", "-6.25e-1"});
+    EXPECT_EQ(rows("SELECT CAST(Amount AS VARCHAR) FROM rates ORDER BY rowid"), python);
+    EXPECT_NE(testing::readFile(log).find("Amount: 3 were rounded (row 1 \"9.579434990882874e-4\", row 2 \"1.5e-3\""),
+              std::string::npos)
+        << testing::readFile(log);
 }
 
 // The application killed (kill -9) while an Import Data task writes a large file into a table

@@ -87,6 +87,7 @@ TEST(TextDateFormats, ParseTextToIsoDateTime) {
         {"1/5/2024 7:08:09.5", DT::usMdyDateTime, "2024-01-05 07:08:09.500"},
         {"1/5/2024 7:08:09.0004", DT::usMdyDateTimeMs, "2024-01-05 07:08:09.000"},
         {"1/5/24 25:00", DT::usMdyDateTime, std::nullopt},  // out of range: none, never carried on
+        {"2/8/15 10:00:00", DT::usMdyDateTime, std::nullopt},  // a four-digit layout reads no two-digit year
         {"13/01/2024 09:15:00", DT::usMdyDateTime, std::nullopt},
         {"2/30/2024 09:15", DT::usMdyDateTime, std::nullopt},
         {"2/29/2024 23:59:59", DT::usMdyDateTime, "2024-02-29 23:59:59"},
