@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "core/duckdb/fernhollow_sql_functions.h"
 #include "core/sql_generators/file_path_literal.h"
@@ -41,11 +42,14 @@ std::string exactWrittenNumberExpr(const std::string& column, bool decimalComma)
     return "TRY_CAST(" + duckDbWrittenNumberTextExpr(column, decimalComma) + " AS " + kExactDecimalType + ")";
 }
 
-// A written number with digits past the exact reading's 18 decimals ("0.0024924282915890217"):
-// the exact reading rounds it as the cast does, so only its text shows it was cut.
+// A written number with digits past the exact reading's 18 decimals ("0.0024924282915890217",
+// "9.579434990882874e-4"): the exact reading rounds it as the cast does, so only its text, with an
+// exponent written out, shows it was cut.
 std::string pastExactDecimalsExpr(const std::string& column, bool decimalComma) {
-    return "(regexp_matches(" + column + ", '" + std::string(decimalComma ? "," : "\\.") + "[0-9]{" +
-           std::to_string(kMostCsvDecimals) + "}[0-9]*[1-9]') AND NOT regexp_matches(" + column + ", '[eE]'))";
+    const std::string past = "[0-9]{" + std::to_string(kMostCsvDecimals) + "}[0-9]*[1-9]'";
+    return "(CASE WHEN regexp_matches(" + column + ", '[eE]') THEN regexp_matches(" +
+           duckDbWrittenNumberTextExpr(column, decimalComma) + ", '\\." + past + ") ELSE regexp_matches(" + column +
+           ", '" + std::string(decimalComma ? "," : "\\.") + past + ") END)";
 }
 
 // A typed number of `decimals` as it is compared with the exact reading: a DECIMAL(38, d) is
@@ -223,6 +227,7 @@ struct ExplicitCsvImport {
     std::vector<std::string> names;    // the same unquoted
     std::vector<CsvCheckedColumn> typedFromText;
     std::vector<CsvCheckedColumn> typedByReader;
+    std::vector<CsvCheckedColumn> datesByReader;
 };
 
 // Read by its header, each renamed column's file column under the name the table gives it (a swap
@@ -265,7 +270,10 @@ ExplicitCsvImport explicitCsvImportParts(const std::vector<CsvColumnImportSpec>&
         out.items.push_back(cast + " AS " + column);
         out.columns.push_back(column);
         out.names.push_back(names[i]);
-        if (date) continue;
+        if (date) {
+            out.datesByReader.push_back({names[i], column, false, false, 0, cast, i});
+            continue;
+        }
         if (!typed && (key == "numeric" || key == "date" || key == "datetime")) {
             out.typedFromText.push_back(
                 {names[i], column, spec.decimalComma, key == "numeric", clampImportDecimals(spec.decimals), cast, i});
@@ -525,12 +533,19 @@ CsvStagedImportSql strictCsvImportKeeping(const std::vector<CsvColumnImportSpec>
         std::string tests = "    WHEN " + csvLostCellExpr(checked.column, text) + raise(checked);
         // More digits after the point than the column keeps, or an exponent: compared with the exact reading.
         tests += "    WHEN " + std::string(kMayRoundSqlFunction) + "(" + text + ", " + decimals + ") AND (TRY_CAST(" +
-                 text + " AS " + kExactDecimalType + ") IS DISTINCT FROM " +
+                 duckDbExponentWrittenOutExpr(text) + " AS " + kExactDecimalType + ") IS DISTINCT FROM " +
                  exactComparable(checked.column, checked.decimals) + " OR " + pastExactDecimalsExpr(text, false) + ")" +
                  raise(checked);
         tests += "    WHEN " + duckDbZeroPaddedCodeExpr(text) + raise(checked);
         filters.push_back("CASE WHEN NOT " + std::string(kNumberKeptSqlFunction) + "(" + text + ", " + decimals +
                           ") THEN CASE\n" + tests + "    ELSE true END ELSE true END");
+    }
+    // The reader's %Y reads "2/8/15" as the year 15: a year below 1000 is left to the text's cast,
+    // which reads only four digits there.
+    if (dates.pattern.find("%Y") != std::string::npos) {
+        for (const CsvCheckedColumn& checked : parts.datesByReader) {
+            lost += "  WHEN year(" + checked.column + ") < 1000" + raise(checked);
+        }
     }
     if (!lost.empty()) filters.insert(filters.begin(), "CASE\n" + lost + rounded + "  ELSE true END");
     const std::string table = "main." + sqlQuoteIdentifier(tableName);
@@ -651,6 +666,13 @@ std::vector<std::string> selectItems(const std::string& list) {
     return items;
 }
 
+// The readings a logged number cast may spell: a decimal point or comma, its exponent written out
+// or, as statements logged before did, kept.
+constexpr std::pair<bool, WrittenExponent> kLoggedNumberReadings[] = {{false, WrittenExponent::writtenOut},
+                                                                      {true, WrittenExponent::writtenOut},
+                                                                      {false, WrittenExponent::kept},
+                                                                      {true, WrittenExponent::kept}};
+
 // What the builder made of one column: its typed value and, for a number, its exact reading.
 std::optional<ConversionCheckColumn> checkedColumnOf(const std::string& name, const std::string& column,
                                                      const std::string& cast) {
@@ -661,12 +683,12 @@ std::optional<ConversionCheckColumn> checkedColumnOf(const std::string& name, co
     }
     ConversionCheckColumn check{name, column, cast, std::nullopt, std::nullopt, std::nullopt};
     for (int decimals = 0; decimals <= kMostCsvDecimals && !check.exactExpr; ++decimals) {
-        for (const bool comma : {false, true}) {
+        for (const auto& [comma, exponent] : kLoggedNumberReadings) {
             // Also as statements logged before spell it.
             const std::string type = " AS " + duckDbCsvDecimalType(decimals) + ")";
-            if (cast == duckDbStringColumnToDecimalExpr(column, decimals, comma) ||
-                cast == "TRY_CAST(" + duckDbWrittenNumberShapeExpr(column, comma) + type ||
-                cast == "TRY_CAST(" + duckDbWrittenNumberPlainFirstExpr(column, comma) + type) {
+            if (cast == duckDbStringColumnToDecimalExpr(column, decimals, comma, exponent) ||
+                cast == "TRY_CAST(" + duckDbWrittenNumberShapeExpr(column, comma, exponent) + type ||
+                cast == "TRY_CAST(" + duckDbWrittenNumberPlainFirstExpr(column, comma, exponent) + type) {
                 check.exactExpr = exactWrittenNumberExpr(column, comma);
                 check.pastExactExpr = pastExactDecimalsExpr(column, comma);
                 if (decimals > kMostNarrowDecimals) check.exactType = kExactDecimalType;

@@ -23,9 +23,12 @@ std::string castExprForParquetColumn(const ParquetColumnImportSpec& spec) {
     if (key == "numeric") {
         // A file's integers and decimals exactly (a double holds 15 digits); other values through
         // a double, as text such as "1e5" reads.
+        // A text column's exponent is written out first (the type is known when the statement binds).
         const std::string type = duckDbCsvDecimalType(clampImportDecimals(spec.decimals.value_or(2)));
-        return "COALESCE(TRY_CAST(" + column + " AS " + type + "), TRY_CAST(TRY_CAST(" + column + " AS DOUBLE) AS " +
-               type + "))";
+        const std::string exact = "(CASE WHEN typeof(" + column + ") = 'VARCHAR' THEN TRY_CAST(" +
+                                  duckDbExponentWrittenOutExpr("CAST(" + column + " AS VARCHAR)") + " AS " + type +
+                                  ") ELSE TRY_CAST(" + column + " AS " + type + ") END)";
+        return "COALESCE(" + exact + ", TRY_CAST(TRY_CAST(" + column + " AS DOUBLE) AS " + type + "))";
     }
     if (key == "date") {
         return "(COALESCE(" + duckDbStringColumnToDateExpr(column, TextDateFormat::fromStorageId(spec.dateFormatId)) +
@@ -100,7 +103,7 @@ ParquetConversionCheckParts buildParquetConversionCheck(const std::vector<Parque
         ConversionCheckColumn column{spec.name, text, castExprForParquetColumn(spec), std::nullopt, std::nullopt, std::nullopt};
         if (key == "numeric") {
             column.exactType = duckDbExactNumberType(clampImportDecimals(spec.decimals.value_or(2)));
-            column.exactExpr = "TRY_CAST(" + text + " AS " + *column.exactType + ")";
+            column.exactExpr = "TRY_CAST(" + duckDbExponentWrittenOutExpr(text) + " AS " + *column.exactType + ")";
         }
         parts.columns.push_back(std::move(column));
     }

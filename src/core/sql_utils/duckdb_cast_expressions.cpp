@@ -1,6 +1,7 @@
 #include "core/sql_utils/duckdb_cast_expressions.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "core/sql_utils/sql_quoting.h"
@@ -11,8 +12,47 @@ namespace {
 
 std::string trimmed(const std::string& column) { return "trim(" + column + ")"; }
 
+// `read`, a reading of the text `t`, or NULL where it gave a year below 1000 that `t` does not
+// write with four digits (`shape`, a whole-text regular expression): DuckDB's %Y, and its cast of
+// "15-02-08", read two digits as the year 15. Only such a year costs the look at the text.
+std::string fourDigitYearOnly(const std::string& read, const std::string& t, const std::string& shape) {
+    return "(CASE WHEN year(" + read + ") < 1000 AND NOT regexp_full_match(" + t + ", " + duckDbSqlStringLiteral(shape) +
+           ") THEN NULL ELSE " + read + " END)";
+}
+
+// The whole text a strptime pattern reads, its %Y as four digits.
+std::string patternShape(const std::string& pattern) {
+    const bool compact = pattern.find("%Y%") != std::string::npos || pattern.find("%m%") != std::string::npos ||
+                         pattern.find("%d%") != std::string::npos;
+    std::string shape;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c != '%' || i + 1 == pattern.size()) {
+            if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos) shape += '\\';
+            shape += c;
+            continue;
+        }
+        switch (pattern[++i]) {
+            case 'Y': shape += "[0-9]{4}"; break;
+            case 'y': shape += "[0-9]{2}"; break;
+            case 'g':
+            case 'f': shape += "[0-9]+"; break;
+            case 'b': shape += "[A-Za-z]+"; break;
+            default: shape += compact ? "[0-9]{2}" : "[0-9]{1,2}"; break;
+        }
+    }
+    return shape;
+}
+
 std::string strptimeTerm(const std::string& t, const std::string& pattern, const char* type) {
-    return "try_strptime(" + t + ", " + duckDbSqlStringLiteral(pattern) + ")::" + type;
+    const std::string read = "try_strptime(" + t + ", " + duckDbSqlStringLiteral(pattern) + ")::" + type;
+    if (pattern.find("%Y") == std::string::npos) return read;
+    return fourDigitYearOnly(read, t, patternShape(pattern));
+}
+
+// DuckDB's own reading of an ISO date or date-time, which begins with the year's four digits.
+std::string isoCastTerm(const std::string& t, const char* type) {
+    return fourDigitYearOnly("TRY_CAST(" + t + " AS " + type + ")", t, "[+-]?[0-9]{4}([^0-9].*)?");
 }
 
 std::string coalesce(const std::vector<std::string>& terms) {
@@ -49,7 +89,7 @@ std::vector<std::string> familyPatterns(TextDateTimeFormat format) {
 std::string duckDbStringColumnToTimestampExpr(const std::string& column, std::optional<TextDateTimeFormat> format) {
     if (format) return duckDbTextToTimestampExprForFormat(column, *format);
     const std::string t = trimmed(column);
-    std::vector<std::string> terms = {"TRY_CAST(" + t + " AS TIMESTAMP)"};
+    std::vector<std::string> terms = {isoCastTerm(t, "TIMESTAMP")};
     for (const char* p : {"%Y-%m-%dT%H:%M:%S.%g", "%Y-%m-%d %H:%M:%S.%g", "%Y-%m-%dT%H:%M:%S", "%Y-%m-%d %H:%M:%S",
                           "%m/%d/%Y %H:%M:%S.%g", "%m/%d/%Y %H:%M:%S"}) {
         terms.push_back(strptimeTerm(t, p, "TIMESTAMP"));
@@ -65,7 +105,7 @@ std::string duckDbTextToTimestampExprForFormat(const std::string& column, TextDa
     add(format.pattern());
     for (const auto& p : familyPatterns(format)) add(p);
     const std::string t = trimmed(column);
-    std::vector<std::string> terms = {"TRY_CAST(" + t + " AS TIMESTAMP)"};
+    std::vector<std::string> terms = {isoCastTerm(t, "TIMESTAMP")};
     for (const auto& p : patterns) terms.push_back(strptimeTerm(t, p, "TIMESTAMP"));
     return coalesce(terms);
 }
@@ -78,7 +118,7 @@ std::string duckDbStringColumnToDateExpr(const std::string& column, std::optiona
 
 std::string duckDbVarcharTextToDateExpr(const std::string& column) {
     const std::string t = trimmed(column);
-    std::vector<std::string> terms = {"TRY_CAST(" + t + " AS DATE)"};
+    std::vector<std::string> terms = {isoCastTerm(t, "DATE")};
     for (const char* p : {"%Y-%m-%d", "%Y/%m/%d", "%Y%m%d", "%m/%d/%Y", "%m/%d/%y", "%d/%m/%Y", "%d-%m-%Y", "%m-%d-%Y"}) {
         terms.push_back(strptimeTerm(t, p, "DATE"));
     }
@@ -94,10 +134,10 @@ std::string duckDbExcelSerialToDateExpr(const std::string& x) {
 std::string duckDbTextToDateExprForFormat(const std::string& column, TextDateFormat format) {
     const std::string t = trimmed(column);
     if (format == TextDateFormat::isoYmd) {
-        return coalesce({"TRY_CAST(" + t + " AS DATE)", strptimeTerm(t, "%Y-%m-%d", "DATE")});
+        return coalesce({isoCastTerm(t, "DATE"), strptimeTerm(t, "%Y-%m-%d", "DATE")});
     }
     if (format == TextDateFormat::excelSerial) return duckDbExcelSerialToDateExpr("TRY_CAST(" + t + " AS DOUBLE)");
-    if (format.pattern().empty()) return "TRY_CAST(" + t + " AS DATE)";
+    if (format.pattern().empty()) return isoCastTerm(t, "DATE");
     return strptimeTerm(t, format.pattern(), "DATE");
 }
 
@@ -136,7 +176,7 @@ std::string duckDbTextToDateExprInOrder(const std::string& column, DayMonthOrder
                           monthFirst ? "%m-%d-%y" : "%d-%m-%y", monthFirst ? "%m-%d-%Y" : "%d-%m-%Y"}) {
         terms.push_back(strptimeTerm(t, p, "DATE"));
     }
-    terms.push_back("TRY_CAST(" + t + " AS DATE)");
+    terms.push_back(isoCastTerm(t, "DATE"));
     for (const char* p : {"%Y-%m-%d", "%Y/%m/%d", "%Y%m%d", "%d-%b-%y"}) terms.push_back(strptimeTerm(t, p, "DATE"));
     // As the automatic reading does, a number that is no other date is a serial day.
     if (first != TextDateFormat::excelSerial) terms.push_back(duckDbExcelSerialToDateExpr("TRY_CAST(" + t + " AS DOUBLE)"));
@@ -158,7 +198,7 @@ std::optional<DayMonthOrder> dayMonthOrderOf(TextDateTimeFormat format) {
 
 std::string duckDbTextToTimestampExprInOrder(const std::string& column, DayMonthOrder order) {
     const std::string t = trimmed(column);
-    std::vector<std::string> terms = {"TRY_CAST(" + t + " AS TIMESTAMP)"};
+    std::vector<std::string> terms = {isoCastTerm(t, "TIMESTAMP")};
     std::vector<std::string> patterns = {"%Y-%m-%dT%H:%M:%S.%g", "%Y-%m-%d %H:%M:%S.%g", "%Y-%m-%dT%H:%M:%S.%f",
                                          "%Y-%m-%d %H:%M:%S.%f", "%Y-%m-%dT%H:%M:%S",    "%Y-%m-%d %H:%M:%S"};
     if (order == DayMonthOrder::monthFirst) {
@@ -217,7 +257,39 @@ std::string duckDbWrittenNumberMayBeRoundedExpr(const std::string& column, int d
            std::to_string(std::clamp(decimalPlaces, 0, kMostCsvDecimals)) + "}[0-9]*[1-9]')";
 }
 
-std::string duckDbWrittenNumberShapeExpr(const std::string& column, bool decimalComma) {
+namespace {
+
+// The number of the digits `whole` and `fraction` (SQL texts of digits, either may be empty) times
+// ten to the power its exponent `exponent` ("e-4", "E+05") writes, as plain decimal text: leading
+// zeros dropped, a point only where there are decimals. A point moved further than any decimal
+// type reaches stops there: past 60 whole digits the number overflows any type all the same, and
+// 40 zeros after the point round to zero at every scale a type holds.
+std::string exponentWrittenOutExpr(const std::string& whole, const std::string& fraction, const std::string& exponent) {
+    const std::string digits = "(" + whole + " || " + fraction + ")";
+    const std::string magnitude = "ltrim(" + exponent + ", 'eE+-0')";
+    const std::string power = "(CASE WHEN contains(" + exponent + ", '-') THEN -1 ELSE 1 END) * (CASE WHEN length(" +
+                              magnitude + ") > 4 THEN 9999 ELSE coalesce(TRY_CAST(" + magnitude +
+                              " AS INTEGER), 0) END)";
+    // d: the significant digits, p: where the point goes among them (0 or less: before them).
+    const std::string placed = "{'d': ltrim(" + digits + ", '0'), 'p': length(" + whole + ") + " + power +
+                               " - (length(" + digits + ") - length(ltrim(" + digits + ", '0')))}";
+    return "list_transform([" + placed +
+           "], fh_v -> CASE WHEN fh_v.d = '' THEN '0' WHEN fh_v.p <= 0 THEN '0.' || repeat('0', CAST(-greatest(fh_v.p, -40) "
+           "AS BIGINT)) || fh_v.d WHEN fh_v.p >= length(fh_v.d) THEN fh_v.d || repeat('0', CAST(least(fh_v.p, 60) - "
+           "length(fh_v.d) AS BIGINT)) ELSE substr(fh_v.d, 1, fh_v.p) || '.' || substr(fh_v.d, fh_v.p + 1) END)[1]";
+}
+
+}  // namespace
+
+std::string duckDbExponentWrittenOutExpr(const std::string& text) {
+    const std::string shape = "'^([+-]?)([0-9]*)(\\.([0-9]*))?([eE][+-]?[0-9]+)$', ['s', 'w', 'p', 'f', 'x']";
+    return "(CASE WHEN NOT contains(" + text + ", 'e') AND NOT contains(" + text + ", 'E') THEN " + text +
+           " ELSE list_transform([regexp_extract(" + text + ", " + shape + ")], fh_g -> CASE WHEN fh_g.x = '' OR fh_g.w || fh_g.f = '' THEN " +
+           text + " ELSE CASE WHEN fh_g.s = '-' THEN '-' ELSE '' END || " +
+           exponentWrittenOutExpr("fh_g.w", "fh_g.f", "fh_g.x") + " END)[1] END)";
+}
+
+std::string duckDbWrittenNumberShapeExpr(const std::string& column, bool decimalComma, WrittenExponent exponent) {
     // Spaces (also no-break and thin ones, as thousands separators) and currency signs go first.
     // A dollar's country letters go with it ("R$ 1.234,56").
     const std::string bare = "regexp_replace(" + column + ", '[A-Z]{1,3}\\$|[" + kWrittenNumberDroppedSigns + "]', '', 'g')";
@@ -229,9 +301,14 @@ std::string duckDbWrittenNumberShapeExpr(const std::string& column, bool decimal
     const std::string grouped = "'[0-9]+|[0-9]{1,3}(" + std::string(decimalComma ? "\\." : ",") + "[0-9]{3})+'";
     const std::string valid = "(g.o = '') = (g.c = '') AND NOT (g.s <> '' AND g.t <> '') AND "
                               "(g.n <> '' OR length(g.f) > 1) AND (g.n = '' OR regexp_full_match(g.n, " + grouped + "))";
-    const std::string text = "CASE WHEN g.o <> '' OR g.s = '-' OR g.t <> '' THEN '-' ELSE '' END || "
-                             "CASE WHEN g.n = '' THEN '0' ELSE replace(g.n, '" + group + "', '') END || "
-                             "CASE WHEN length(g.f) > 1 THEN '.' || substr(g.f, 2) ELSE '' END || g.x";
+    const std::string sign = "CASE WHEN g.o <> '' OR g.s = '-' OR g.t <> '' THEN '-' ELSE '' END || ";
+    const std::string asWritten = "CASE WHEN g.n = '' THEN '0' ELSE replace(g.n, '" + group + "', '') END || "
+                                  "CASE WHEN length(g.f) > 1 THEN '.' || substr(g.f, 2) ELSE '' END";
+    const std::string text =
+        exponent == WrittenExponent::kept
+            ? sign + asWritten + " || g.x"
+            : sign + "CASE WHEN g.x = '' THEN " + asWritten + " ELSE " +
+                  exponentWrittenOutExpr("replace(g.n, '" + group + "', '')", "substr(g.f, 2)", "g.x") + " END";
     return "list_transform([regexp_extract(" + bare + ", " + shape + ")], g -> CASE WHEN " + valid + " THEN " + text +
            " END)[1]";
 }
@@ -244,30 +321,33 @@ std::string duckDbZeroPaddedCodeExpr(const std::string& column) {
 namespace {
 
 // "CASE WHEN <plain> THEN <the text> [<more>] ELSE <the whole reading> END".
-std::string plainNumberFirstExpr(const std::string& column, bool decimalComma, const std::string& more) {
+std::string plainNumberFirstExpr(const std::string& column, bool decimalComma, const std::string& more,
+                                 WrittenExponent exponent) {
     const std::string plain = decimalComma ? "'-?[0-9]+(,[0-9]+)?'" : "'-?[0-9]+(\\.[0-9]+)?'";
     const std::string same = decimalComma ? "replace(" + column + ", ',', '.')" : column;
     return "CASE WHEN regexp_full_match(" + column + ", " + plain + ") THEN " + same + more + " ELSE " +
-           duckDbWrittenNumberShapeExpr(column, decimalComma) + " END";
+           duckDbWrittenNumberShapeExpr(column, decimalComma, exponent) + " END";
 }
 
 }  // namespace
 
-std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma) {
+std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma, WrittenExponent exponent) {
     // Most cells are written plainly ("-1234.50"): their reading is the text itself (with a decimal
     // comma, the comma made a point), found by one match instead of the whole reading, which costs
     // about five times as much. An empty cell, or text without a digit ("n/a"), is no number: the
     // whole reading would run once for each block of rows holding one.
     return plainNumberFirstExpr(column, decimalComma,
-                                " WHEN " + column + " IS NULL OR NOT regexp_matches(" + column + ", '[0-9]') THEN NULL");
+                                " WHEN " + column + " IS NULL OR NOT regexp_matches(" + column + ", '[0-9]') THEN NULL",
+                                exponent);
 }
 
-std::string duckDbWrittenNumberPlainFirstExpr(const std::string& column, bool decimalComma) {
-    return plainNumberFirstExpr(column, decimalComma, "");
+std::string duckDbWrittenNumberPlainFirstExpr(const std::string& column, bool decimalComma, WrittenExponent exponent) {
+    return plainNumberFirstExpr(column, decimalComma, "", exponent);
 }
 
-std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces, bool decimalComma) {
-    return "TRY_CAST(" + duckDbWrittenNumberTextExpr(column, decimalComma) + " AS " + duckDbCsvDecimalType(decimalPlaces) +
+std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces, bool decimalComma,
+                                             WrittenExponent exponent) {
+    return "TRY_CAST(" + duckDbWrittenNumberTextExpr(column, decimalComma, exponent) + " AS " + duckDbCsvDecimalType(decimalPlaces) +
            ")";
 }
 

@@ -49,19 +49,32 @@ std::string duckDbNumericColumnToDateExpr(const std::string& column);
 
 // Thousands separators removed, then TRY_CAST to DOUBLE.
 std::string duckDbStringColumnToDoubleExpr(const std::string& column);
+// How a written number's exponent comes out of its reading: written out ("9.5e-4" as "0.00095"),
+// as every statement now spells it, or kept after the digits ("9.5e-4"), as statements logged
+// before spelled it. DuckDB's cast of a text with a negative exponent to DECIMAL rounds some values
+// a unit up ("9.579434990882874e-4" to 0.01 at two decimals); the cast of plain decimal text rounds
+// half away from zero.
+enum class WrittenExponent { writtenOut, kept };
+// A number's text with an exponent ("9.5e-4", "-1.2E+3", ".5e1", as DuckDB's reader takes a number)
+// as the same number written out ("0.00095", "-1200", "5"); any other text as it is. Text without
+// an "e" is passed on after one look at it.
+std::string duckDbExponentWrittenOutExpr(const std::string& text);
 // A number as people write it, as the canonical text of a decimal ("-1234.50"), or NULL when the
 // text is no such number: currency signs (before or after) and spaces dropped, thousands
 // separators only where they group three digits, a decimal point (or, with decimalComma, a
 // comma), negatives with a leading or trailing minus or in parentheses, an optional exponent.
 // "177,02" is no number with a decimal point: it never becomes 17702.
-std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma = false);
+std::string duckDbWrittenNumberTextExpr(const std::string& column, bool decimalComma = false,
+                                        WrittenExponent exponent = WrittenExponent::writtenOut);
 // A code written with a leading zero ("01", "094001"): a number drops the zero.
 std::string duckDbZeroPaddedCodeExpr(const std::string& column);
 // The same reading by the number's shape alone, as statements logged before plain numbers were
 // taken as written spell it.
-std::string duckDbWrittenNumberShapeExpr(const std::string& column, bool decimalComma = false);
+std::string duckDbWrittenNumberShapeExpr(const std::string& column, bool decimalComma = false,
+                                         WrittenExponent exponent = WrittenExponent::writtenOut);
 // The same reading as statements logged before text without a digit skipped the shape spell it.
-std::string duckDbWrittenNumberPlainFirstExpr(const std::string& column, bool decimalComma = false);
+std::string duckDbWrittenNumberPlainFirstExpr(const std::string& column, bool decimalComma = false,
+                                              WrittenExponent exponent = WrittenExponent::writtenOut);
 // True for a written number whose reading with `decimalPlaces` may have rounded it: a nonzero digit
 // past them, an exponent, or a sign dropped before the reading (which may sit among the digits).
 // False only where the reading is exact: a cheap test before the exact one.
@@ -77,7 +90,8 @@ constexpr int clampImportDecimals(int decimals) {
 // The digits in all of an imported CSV column of that many decimals.
 constexpr int csvDecimalDigits(int decimals) { return decimals <= kMostNarrowDecimals ? 18 : 38; }
 // That text to duckDbCsvDecimalType(places), exactly: never through a double.
-std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces, bool decimalComma = false);
+std::string duckDbStringColumnToDecimalExpr(const std::string& column, int decimalPlaces, bool decimalComma = false,
+                                             WrittenExponent exponent = WrittenExponent::writtenOut);
 // The type of an imported numeric column: "DECIMAL(18, d)" up to 8 decimals, "DECIMAL(38, d)" past
 // them, d clamped to 0..18.
 std::string duckDbCsvDecimalType(int decimalPlaces);

@@ -179,6 +179,11 @@ const ConfigRegex& shortSlashRegex() {
     static const ConfigRegex re(R"(^(\d{1,2})/(\d{1,2})/(\d{2,4})$)");
     return re;
 }
+// A layout that asks for a four-digit year reads no other: "2/8/15" is no year 15 (nor 2015).
+const ConfigRegex& fourDigitSlashRegex() {
+    static const ConfigRegex re(R"(^(\d{1,2})/(\d{1,2})/(\d{4})$)");
+    return re;
+}
 const ConfigRegex& dashRegex() {
     static const ConfigRegex re(R"(^(\d{1,2})-(\d{1,2})-(\d{4})$)");
     return re;
@@ -188,9 +193,9 @@ const ConfigRegex& dashRegex() {
 std::optional<SlashLayout> separatedLayout(TextDateFormat format) {
     switch (format) {
         case TextDateFormat::isoYmdSlash: return SlashLayout{&ymdSlashRegex(), 2, 3, 1, false};
-        case TextDateFormat::usMdySlash:
+        case TextDateFormat::usMdySlash: return SlashLayout{&fourDigitSlashRegex(), 1, 2, 3, false};
         case TextDateFormat::usMdySlash2: return SlashLayout{&shortSlashRegex(), 1, 2, 3, true};
-        case TextDateFormat::euDmySlash: return SlashLayout{&shortSlashRegex(), 2, 1, 3, true};
+        case TextDateFormat::euDmySlash: return SlashLayout{&fourDigitSlashRegex(), 2, 1, 3, false};
         case TextDateFormat::usMdyDash: return SlashLayout{&dashRegex(), 1, 2, 3, false};
         case TextDateFormat::euDmyDash: return SlashLayout{&dashRegex(), 2, 1, 3, false};
         default: return std::nullopt;
@@ -286,8 +291,8 @@ bool hasFractionalSeconds(const std::string& trimmed) {
 bool sampleMatchesDateTimeFormat(const std::string& trimmed, TextDateTimeFormat format) {
     static const ConfigRegex isoSpace(R"(^\d{4}-\d{1,2}-\d{1,2}\s+\d{1,2}:\d{2})");
     static const ConfigRegex isoT(R"(^\d{4}-\d{1,2}-\d{1,2}T\d{1,2}:\d{2})");
-    static const ConfigRegex usMs(R"(^\d{1,2}/\d{1,2}/\d{2,4}\s+\d{1,2}:\d{2}:\d{2}\.\d+)");
-    static const ConfigRegex us(R"(^\d{1,2}/\d{1,2}/\d{2,4}\s+\d{1,2}:\d{2})");
+    static const ConfigRegex usMs(R"(^\d{1,2}/\d{1,2}/\d{4}\s+\d{1,2}:\d{2}:\d{2}\.\d+)");
+    static const ConfigRegex us(R"(^\d{1,2}/\d{1,2}/\d{4}\s+\d{1,2}:\d{2})");
     const bool fraction = hasFractionalSeconds(trimmed);
     switch (format) {
         case TextDateTimeFormat::isoDateTimeMs:
@@ -495,7 +500,7 @@ std::optional<std::string> parseTextToIsoDateTime(std::string_view raw, TextDate
         case TextDateTimeFormat::usMdyDateTimeMs:
         case TextDateTimeFormat::usMdyDateTime: {
             static const ConfigRegex us(
-                R"(^(\d{1,2})/(\d{1,2})/(\d{2,4})\s+(\d{1,2}):(\d{2})(?::(\d{2}))?(?:\.(\d+))?)");
+                R"(^(\d{1,2})/(\d{1,2})/(\d{4})\s+(\d{1,2}):(\d{2})(?::(\d{2}))?(?:\.(\d+))?)");
             const auto m = us.search(text);
             if (!m) return std::nullopt;
             // As the ISO reader: a month 13 or 25 o'clock is no date-time, never one carried on

@@ -19,6 +19,7 @@
 #include "core/sql_generators/csv_import_task_sql.h"
 #include "core/sql_generators/csv_reader_file.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
+#include "core/sql_utils/duckdb_date_formats.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "core/sql_executor/sql_executor.h"
 #include "python_reading.h"
@@ -435,7 +436,7 @@ TEST_F(CsvTableImportTest, AWrittenNumberReadsTheSameWhetherPlainOrNot) {
     const std::vector<Case> cases = {
         {"-0012.50", false, "-0012.50"}, {"7", false, "7"},           {"1,234.5", false, "1234.5"},
         {"(45.00)", false, "-45.00"},    {"12-", false, "-12"},       {" 12 ", false, "12"},
-        {"+5", false, "5"},              {".5", false, "0.5"},         {"1e3", false, "1e3"},
+        {"+5", false, "5"},              {".5", false, "0.5"},         {"1e3", false, "1000"},
         {"\u00a3512", false, "512"},     {"1_000", false, "NULL"},    {"1.2.3", false, "NULL"},
         {"-", false, "NULL"},            {"12,5", false, "NULL"},     {"12,5", true, "12.5"},
         {"-5", true, "-5"},              {"1.234,56", true, "1234.56"}, {"1.5", true, "NULL"},
@@ -909,6 +910,172 @@ TEST_F(CsvTableImportTest, ADigitCutPastTwelveDecimalsIsCounted) {
     for (CsvColumnImportSpec& spec : import.columns) spec.decimals = 18;
     EXPECT_EQ(conversionCheckSummary(runCsvTableImport(manager_, import)),
               "1 value did not convert:\nRate: 1 was rounded (row 1 \"0.0024924282915890217\")");
+}
+
+// What Python's decimal makes of each (text, decimals): the number rounded half away from zero.
+std::string pythonRoundedDecimals(const std::vector<std::pair<std::string, int>>& values) {
+    std::vector<std::string> args;
+    for (const auto& [text, decimals] : values) {
+        args.push_back(text);
+        args.push_back(std::to_string(decimals));
+    }
+    return testing::pythonOutput(
+        "import sys, decimal\ndecimal.getcontext().prec = 100\na = sys.argv[1:]\n"
+        "for t, d in zip(a[::2], a[1::2]):\n"
+        "    q = decimal.Decimal(t).quantize(decimal.Decimal(1).scaleb(-int(d)), rounding=decimal.ROUND_HALF_UP)\n"
+        "    print(format(q + 0, 'f'))",
+        args);
+}
+
+// A number written with an exponent arrives as its exact value rounded half away from zero (DuckDB's
+// own cast rounds "9.579434990882874e-4" up to 0.01 at two decimals), whether the text is read as
+// people write numbers or as the reader takes them.
+TEST_F(CsvTableImportTest, ANumberWithAnExponentIsItsExactValueRounded) {
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"9.579434990882874e-4", 2}, {"1.5e-3", 2},   {"5.1e-4", 2},       {"-9e-4", 2},     {"6e-6", 4},
+        {"95e-3", 0},                {"7e-20", 18},  {"9.579434990882874e-4", 18}, {"1.5e2", 2}, {"-1.25E+1", 1},
+        {"12.34e-1", 1},             {"5e-3", 2},    {"-5e-3", 2},        {"1e-99999", 2},  {".5E3", 0},
+        {"1.2345678901234567e3", 12}, {"0.000095e1", 5}, {"123456789012345678e-10", 12}, {"4.9999999e-1", 0},
+    };
+    std::string shapes;
+    std::string raw;
+    for (const auto& [text, decimals] : cases) {
+        const std::string literal = duckDbSqlStringLiteral(text);
+        shapes += rowsOf("SELECT CAST(" + duckDbStringColumnToDecimalExpr(literal, decimals) + " AS VARCHAR)");
+        raw += rowsOf("SELECT CAST(TRY_CAST(" + duckDbExponentWrittenOutExpr(literal) + " AS " +
+                      duckDbCsvDecimalType(decimals) + ") AS VARCHAR)");
+    }
+    const std::string python = pythonRoundedDecimals(cases);
+    ASSERT_FALSE(python.empty());
+    EXPECT_EQ(shapes, python);
+    EXPECT_EQ(raw, python);
+    // Text that is no number stays none; a number without an exponent is passed on as it is.
+    for (const char* text : {"e5", ".e5", "1e", "abc", "1.5"}) {
+        EXPECT_EQ(rowsOf("SELECT " + duckDbExponentWrittenOutExpr(duckDbSqlStringLiteral(text))), std::string(text) + "\n");
+    }
+}
+
+// The amounts of a file written with exponents: the whole-file check names each value its decimals
+// round, and the wizard's import, and a task's run in either stored form, store what Python's
+// decimal makes of them and count each.
+TEST_F(CsvTableImportTest, ExponentAmountsAreRoundedAsWrittenAndCountedOnEveryRoad) {
+    using T = CsvPreviewColumnType;
+    const std::string content = "Id,Amount\n1,1.5e-3\n2,0.004\n3,9.579434990882874e-4\n4,2.5E1\n5,-6.25e-1\n";
+    const std::vector<std::pair<std::string, int>> amounts = {
+        {"1.5e-3", 2}, {"0.004", 2}, {"9.579434990882874e-4", 2}, {"2.5E1", 2}, {"-6.25e-1", 2}};
+    const std::string expected = pythonRoundedDecimals(amounts);
+    const std::string path = (dir_ / "typed.csv").string();
+    writeFile(path, content);
+    CsvImportPreviewModel model;
+    model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+    model.onColumnTypeChanged(0, T::stringType);
+    model.onColumnTypeChanged(1, T::numeric);
+    model.onDecimalsChanged(1, 2);
+    CsvTableImport import{model.buildColumnImportSpecs(), model.columnImportSamples(), ",", path, 0, "fast", true,
+                          model.headers().size()};
+    ASSERT_EQ(import.columns[1].decimals, 2);
+    std::vector<CsvColumnContradiction> contradictions;
+    EXPECT_TRUE(runCsvTableImport(manager_, import, &contradictions).empty());
+    ASSERT_EQ(contradictions.size(), 1u);
+    EXPECT_EQ(contradictions[0].lost, 4);
+    EXPECT_TRUE(contradictions[0].rounded);
+    const std::string summary = conversionCheckSummary(runCsvTableImport(manager_, import));
+    EXPECT_NE(summary.find("Amount: 4 were rounded (row 1 \"1.5e-3\", row 2 \"0.004\", row 3 \"9.579434990882874e-4\""),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(rowsOf("SELECT CAST(Amount AS VARCHAR) FROM main.fast ORDER BY rowid"), expected);
+
+    // A task as the wizard saves it, and in the Parts' form (no marks the wizard adds).
+    for (const bool wizard : {true, false}) {
+        SCOPED_TRACE(wizard ? "the wizard's task" : "the task's own form");
+        const std::vector<AclField> fields =
+            wizard ? model.buildTaskOutputFields()
+                   : std::vector<AclField>{AclField("Id", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)};
+        ASSERT_TRUE(runTaskImport(path, fields));
+        EXPECT_EQ(rowsOf("SELECT CAST(Amount AS VARCHAR) FROM main.flowed ORDER BY rowid"), expected);
+    }
+}
+
+// The corpus file whose rates change after row 1000 to one written with an exponent (row 1206):
+// at 18 decimals the whole-file check names all three values it rounds.
+TEST_F(CsvTableImportTest, TheWholeFileCheckCountsARoundedRateWrittenWithAnExponent) {
+    const std::filesystem::path corpus = "/work/shared/corpus/csv/readr_challenge_types_change_after_row_1000.csv";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(corpus, error)) GTEST_SKIP() << "no corpus file " << corpus;
+    CsvImportPreviewModel model;
+    model.setRawLines(readCsvFileHead(corpus.string(), model.linesWanted()).lines);
+    CsvTableImport import{model.buildColumnImportSpecs(), model.columnImportSamples(), ",", corpus.string(), 0,
+                          "challenge", true, model.headers().size()};
+    ASSERT_EQ(import.columns[0].typeKey, "numeric");
+    import.columns[0].decimals = 18;
+    const std::string python = testing::pythonOutput(
+        "import csv, sys, decimal\ndecimal.getcontext().prec = 100\nn = 0\nfirst = 0\n"
+        "for i, row in enumerate(csv.DictReader(open(sys.argv[1], newline='')), 1):\n"
+        "    v = decimal.Decimal(row['x'])\n"
+        "    if v != v.quantize(decimal.Decimal(1).scaleb(-18), rounding=decimal.ROUND_HALF_UP):\n"
+        "        n += 1\n        print(i, row['x'])\n"
+        "print(n)",
+        {corpus.string()});
+    const std::vector<CsvColumnContradiction> found = checkCsvFileAgainstColumnsInMemory(import);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(std::to_string(found[0].lost) + "\n", python.substr(python.rfind('\n', python.size() - 2) + 1));
+    EXPECT_NE(python.find("1206 9.579434990882874e-4\n"), std::string::npos) << python;
+    EXPECT_EQ(found[0].lost, 3);
+}
+
+// A layout that asks for a four-digit year reads no two-digit one, in the preview and in the
+// import alike: "2/8/15" chosen as MM/DD/YYYY is named by the whole-file check with MM/DD/YY
+// offered, and read as 2015 once that is taken.
+TEST_F(CsvTableImportTest, AFourDigitYearLayoutReadsNoTwoDigitYear) {
+    using F = TextDateFormat;
+    const struct {
+        F format;
+        const char* text;
+        const char* date;  // "NULL": not read
+    } cells[] = {
+        {F::usMdySlash, "2/8/15", "NULL"},       {F::usMdySlash, "2/8/015", "NULL"},
+        {F::usMdySlash, "2/8/2015", "2015-02-08"}, {F::usMdySlash, "12/31/0999", "0999-12-31"},
+        {F::usMdySlash2, "2/8/15", "2015-02-08"}, {F::euDmySlash, "8/2/15", "NULL"},
+        {F::euDmyDash, "8-2-15", "NULL"},         {F::usMdyDash, "2-8-2015", "2015-02-08"},
+        {F::isoYmd, "15-02-08", "NULL"},          {F::isoYmd, "2015-02-08", "2015-02-08"},
+        {F::ymdCompact, "20150208", "2015-02-08"}, {F::mdyCompact, "02082015", "2015-02-08"},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.format.label() + " " + c.text);
+        EXPECT_EQ(rowsOf("SELECT coalesce(CAST(" + duckDbStringColumnToDateExpr(duckDbSqlStringLiteral(c.text), c.format) +
+                         " AS VARCHAR), 'NULL')"),
+                  std::string(c.date) + "\n");
+        EXPECT_EQ(parseTextToIsoDate(c.text, c.format).value_or("NULL"), c.date);
+    }
+
+    const std::filesystem::path corpus = "/work/shared/corpus/csv/csv2ofx_creditunion_cr_only_utf8.csv";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(corpus, error)) GTEST_SKIP() << "no corpus file " << corpus;
+    CsvImportPreviewModel model;
+    model.setRawLines(readCsvFileHead(corpus.string(), model.linesWanted()).lines);
+    model.onColumnTypeChanged(1, CsvPreviewColumnType::date);
+    model.onDateFormatChanged(1, F(F::usMdySlash));
+    CsvTableImport import{model.buildColumnImportSpecs(), model.columnImportSamples(), ",", corpus.string(), 0,
+                          "credits", true, model.headers().size()};
+    std::vector<CsvColumnContradiction> contradictions;
+    EXPECT_TRUE(runCsvTableImport(manager_, import, &contradictions).empty());
+    ASSERT_EQ(contradictions.size(), 1u);
+    const CsvColumnContradiction& found = contradictions.front();
+    EXPECT_EQ(found.position, 2);
+    EXPECT_EQ(found.lost, 8);
+    EXPECT_EQ(found.row, 1);
+    EXPECT_EQ(found.text, "2/8/15");
+    ASSERT_EQ(found.fix.kind, CsvColumnFix::Kind::dateFormat);
+    EXPECT_EQ(TextDateFormat::fromStorageId(found.fix.formatId)->label(), "MM/DD/YY");
+    import.columns[1].dateFormatId = found.fix.formatId;
+    contradictions.clear();
+    EXPECT_TRUE(runCsvTableImport(manager_, import, &contradictions).empty());
+    EXPECT_TRUE(contradictions.empty());
+    const std::string python = testing::pythonOutput(
+        "import csv, sys, datetime\nfor r in csv.DictReader(open(sys.argv[1], newline='')):\n"
+        "    print(datetime.datetime.strptime(r['Date'], '%m/%d/%y').date())",
+        {corpus.string()});
+    EXPECT_EQ(rowsOf("SELECT CAST(#2 AS VARCHAR) FROM credits ORDER BY rowid"), python);
 }
 
 TEST_F(CsvTableImportTest, DecimalsBeyondEightAreKeptAsTheFileWritesThem) {

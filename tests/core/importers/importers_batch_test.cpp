@@ -7,11 +7,14 @@
 #include <cerrno>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/fernhollow_schema_initializer.h"
+#include "core/importers/csv/csv_import_preview_model.h"
 #include "core/importers/excel/excel_import_column_model.h"
 #include "core/importers/excel/excel_workbook_loader.h"
 #include "core/importers/excel_import_config.h"
@@ -19,10 +22,12 @@
 #include "core/models/flow_task_entry.h"
 #include "core/qxj/import_excel_qxj_command.h"
 #include "core/qxj/import_json_qxj_command.h"
+#include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_executor/sql_text.h"
 #include "core/utils/config_text.h"
 #include "app_batch_run.h"
+#include "python_reading.h"
 #include "query_text.h"
 #include "support/test_support.h"
 #include "xlsx_test_writer.h"
@@ -415,6 +420,83 @@ TEST_F(ImportBatch, ACsvImportTaskThatLosesValuesSaysSoInTheRunsLogAndTheCommand
     EXPECT_EQ(paymentsImportRow(), "1|1 rows affected\n");
 }
 
+// The fields the CSV wizard saves for `path` once `choose` set its columns.
+std::vector<AclField> csvWizardFields(const std::string& path,
+                                      const std::function<void(CsvImportPreviewModel&)>& choose) {
+    CsvImportPreviewModel model;
+    model.setRawLines(readCsvFileHead(path, model.linesWanted()).lines);
+    choose(model);
+    return model.buildTaskOutputFields();
+}
+
+// Stored CSV tasks over numbers written with an exponent and over two-digit years under a layout
+// that asks for four, as the wizard saves them and in their own form, run in batch: each value is
+// what Python's decimal and datetime make of the text, and every rounded amount and every date the
+// layout cannot read is named in the run's log.
+TEST_F(ImportBatch, CsvTasksReadExponentsAndYearsAsWrittenAndNameWhatTheyChange) {
+    using T = CsvPreviewColumnType;
+    const std::string amounts = (dir_ / "payments.csv").string();
+    writeFile(amounts, "Doc,Amount\nD1,1.5e-3\nD2,0.004\nD3,9.579434990882874e-4\nD4,2.5E1\n");
+    const std::string rounded = pythonReading(
+        "import csv, sys, decimal\nfor r in csv.DictReader(open(sys.argv[1], newline='')):\n"
+        "    q = decimal.Decimal(r['Amount']).quantize(decimal.Decimal('0.01'), rounding=decimal.ROUND_HALF_UP)\n"
+        "    print(r['Doc'] + '|' + format(q + 0, 'f'))",
+        amounts);
+    const std::string wordOfAmounts =
+        "Amount: 3 were rounded (row 1 \"1.5e-3\", row 2 \"0.004\", row 3 \"9.579434990882874e-4\")";
+    const std::vector<AclField> ownAmounts = {AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)};
+    const std::vector<AclField> wizardAmounts = csvWizardFields(amounts, [](CsvImportPreviewModel& model) {
+        model.onColumnTypeChanged(1, T::numeric);
+        model.onDecimalsChanged(1, 2);
+    });
+    const std::string log = (dir_ / "run.log").string();
+    for (const auto& fields : {wizardAmounts, ownAmounts}) {
+        saveCsvFlow(fields);
+        std::string out;
+        ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
+        EXPECT_EQ(rows("SELECT Doc, CAST(Amount AS VARCHAR) FROM payments ORDER BY rowid"), rounded);
+        EXPECT_NE(testing::readFile(log).find(wordOfAmounts), std::string::npos) << testing::readFile(log);
+        sql("DELETE FROM qxj_meta.flows");
+    }
+
+    // "2/8/15" chosen as MM/DD/YYYY is no year 15: every date is named; the task in its own form,
+    // without a layout, reads the two-digit years.
+    const std::filesystem::path corpus = "/work/shared/corpus/csv/csv2ofx_creditunion_cr_only_utf8.csv";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(corpus, error)) GTEST_SKIP() << "no corpus file " << corpus;
+    const std::string dated = (dir_ / "credits.csv").string();
+    std::filesystem::copy_file(corpus, dated);
+    const std::string dates = pythonReading(
+        "import csv, sys, datetime\nfor r in csv.DictReader(open(sys.argv[1], newline='')):\n"
+        "    print(datetime.datetime.strptime(r['Date'], '%m/%d/%y').date())",
+        dated);
+    std::vector<AclField> fourDigits = csvWizardFields(dated, [](CsvImportPreviewModel& model) {
+        model.onColumnTypeChanged(1, T::date);
+        model.onDateFormatChanged(1, TextDateFormat(TextDateFormat::usMdySlash));
+    });
+    AnalyticsTask csv("t1", "Import Data", "", 0, "credits", Point{100, 100});
+    csv.inputData = "CSV|" + dated + "|,";
+    csv.outputTableName = "credits";
+    csv.setOutputFields(fourDigits);
+    saveFlowOf(csv);
+    std::string out;
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
+    const std::string date = "\"" + fourDigits[1].name + "\"";
+    EXPECT_EQ(rows("SELECT count(*) FROM credits WHERE " + date + " IS NULL"), "8\n");
+    EXPECT_NE(testing::readFile(log).find("Date: 8 became empty (row 1 \"2/8/15\""), std::string::npos)
+        << testing::readFile(log);
+    sql("DELETE FROM qxj_meta.flows");
+    // The same fields without the layouts and widths the wizard keeps.
+    for (AclField& field : fourDigits) {
+        field.aclFieldType.reset();
+        field.sourceWidth.reset();
+    }
+    csv.setOutputFields(fourDigits);
+    saveFlowOf(csv);
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT CAST(" + date + " AS VARCHAR) FROM credits ORDER BY rowid"), dates);
+}
+
 // A CSV Import Data task's run leaves one command-log row for its import, as the wizard's import
 // does: the statement that made the table, with its rows and what did not convert; the statements
 // that set the lost cells aside add none. Its column renamed in the wizard is read by its header,
@@ -677,6 +759,30 @@ TEST_F(ImportBatch, AParquetImportTaskThatLosesValuesSaysSoInTheRunsLogAndTheCom
     ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
     EXPECT_EQ(rows("SELECT * FROM amounts"), "A1|12.50\nA2|n/a\nA3|7.255\n");
     EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.command_log WHERE command_text LIKE '-- conversion check%'"), "1\n");
+}
+
+// A Parquet file's amounts kept as text with an exponent: each is what Python's decimal makes of
+// it at two decimals, and the run's log names those the decimals round.
+TEST_F(ImportBatch, AParquetTaskRoundsTextAmountsWithAnExponentAsWritten) {
+    const std::string parquet = (dir_ / "rates.parquet").string();
+    sql("COPY (SELECT * FROM (VALUES ('A1', '9.579434990882874e-4'), ('A2', '1.5e-3'), ('A3', '2.5E1'), "
+        "('A4', '-6.25e-1')) t(Doc, Amount)) TO '" + parquet + "' (FORMAT parquet)");
+    AnalyticsTask task("t1", "Import Data", "", 0, "rates", Point{100, 100});
+    task.inputData = "PARQUET|" + parquet;
+    task.outputTableName = "rates";
+    task.setOutputFields({AclField("Doc", "Character", 1, 2), AclField("Amount", "Numeric", 3, 12, 2)});
+    saveFlowOf(task);
+    const std::string log = (dir_ / "run.log").string();
+    std::string out;
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
+    const std::string python = testing::pythonOutput(
+        "import sys, decimal\nfor t in sys.argv[1:]:\n"
+        "    print(format(decimal.Decimal(t).quantize(decimal.Decimal('0.01'), rounding=decimal.ROUND_HALF_UP) + 0, 'f'))",
+        {"9.579434990882874e-4", "1.5e-3", "2.5E1", "-6.25e-1"});
+    EXPECT_EQ(rows("SELECT CAST(Amount AS VARCHAR) FROM rates ORDER BY rowid"), python);
+    EXPECT_NE(testing::readFile(log).find("Amount: 3 were rounded (row 1 \"9.579434990882874e-4\", row 2 \"1.5e-3\""),
+              std::string::npos)
+        << testing::readFile(log);
 }
 
 // The application killed (kill -9) while an Import Data task writes a large file into a table

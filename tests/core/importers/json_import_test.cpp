@@ -11,6 +11,7 @@
 #include "core/importers/json/json_duckdb_importer.h"
 #include "core/importers/json/json_import_column_settings.h"
 #include "core/importers/json/json_tabular_parser.h"
+#include "core/sql_utils/duckdb_date_formats.h"
 #include "python_reading.h"
 #include "query_text.h"
 #include "support/test_support.h"
@@ -623,6 +624,41 @@ TEST_F(JsonImport, EveryRecordIsCheckedAgainstTheTypesBeforeTheImport) {
     const std::string text = R"({"data": [{"id": 1, "amount": "1,234.5", "booked": "2024-01-15"}, {"id": 2}]})";
     EXPECT_TRUE(JsonDuckDbImporter::checkTextAgainstColumns(plain, text).empty());
     EXPECT_TRUE(JsonDuckDbImporter::checkTextAgainstColumns(plain, "{\"data\": [").empty());
+}
+
+// The JSON reader shares the CSV layouts: a two-digit year under MM/DD/YYYY is no year 15 but a
+// value not converted, the check offers MM/DD/YY, and that reads each as Python's datetime does.
+TEST_F(JsonImport, AFourDigitYearLayoutReadsNoTwoDigitYear) {
+    const std::string text =
+        R"({"data": [{"id": 1, "booked": "2/8/15"}, {"id": 2, "booked": "2/24/15"}, {"id": 3, "booked": "12/31/2015"}]})";
+    writeFile(dir_ / "y.json", text);
+    JsonImportConfig c = config("y.json");
+    c.tableName = "years";
+    c.columnNames = {"id", "when"};
+    c.sourceKeys = {"id", "booked"};
+    c.columnTypes = {"numeric", "date"};
+    c.columnDateFormats = {"", TextDateFormat(TextDateFormat::usMdySlash).storageId()};
+    c.columnDateTimeFormats = {"", ""};
+    c.columnDecimals = {0, 0};
+    const auto found = JsonDuckDbImporter::checkTextAgainstColumns(c, text);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].lost, 2);
+    EXPECT_EQ(found[0].text, "2/8/15");
+    ASSERT_EQ(found[0].fix.kind, CsvColumnFix::Kind::dateFormat);
+    EXPECT_EQ(found[0].fix.formatId, TextDateFormat(TextDateFormat::usMdySlash2).storageId());
+    ConversionCheck check;
+    JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, c, "json_import", true, std::nullopt, &check);
+    EXPECT_EQ(check.total(), 2) << conversionCheckSummary(check);
+    EXPECT_EQ(rows("SELECT coalesce(CAST(\"when\" AS VARCHAR), 'NULL') FROM years ORDER BY rowid"), "NULL\nNULL\n2015-12-31\n");
+    c.columnDateFormats[1] = found[0].fix.formatId;
+    check = {};
+    JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, c, "json_import", true, std::nullopt, &check);
+    EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
+    const std::string python = testing::pythonOutput(
+        "import json, sys, datetime\nfor r in json.loads(sys.argv[1])['data']:\n"
+        "    s = r['booked']\n    print(datetime.datetime.strptime(s, '%m/%d/%y' if len(s.split('/')[2]) == 2 else '%m/%d/%Y').date())",
+        {text});
+    EXPECT_EQ(rows("SELECT CAST(\"when\" AS VARCHAR) FROM years ORDER BY rowid"), python);
 }
 
 }  // namespace

@@ -73,8 +73,9 @@ TEST_F(ImportDataGeneratorTest, CsvStatements) {
          "CREATE OR REPLACE TABLE main.\"2024 ledger\" AS\nSELECT\n  \"Amount\",\n  \"Id\",\n"
          "  CASE WHEN \"Amount\" IS NULL THEN CASE WHEN trim(\"fh_text_1\") <> '' THEN \"fh_text_1\" END WHEN " +
              duckDbWrittenNumberMayBeRoundedExpr("\"fh_text_1\"", 2) + " AND \"Amount\" IS NOT NULL AND ((" + exactOfText +
-             ") IS DISTINCT FROM \"Amount\" AND (" + exactOfText + ") IS NOT NULL OR (regexp_matches(\"fh_text_1\", "
-             "'\\.[0-9]{18}[0-9]*[1-9]') AND NOT regexp_matches(\"fh_text_1\", '[eE]'))) THEN \"fh_text_1\" WHEN " +
+             ") IS DISTINCT FROM \"Amount\" AND (" + exactOfText + ") IS NOT NULL OR (CASE WHEN regexp_matches(\"fh_text_1\", "
+             "'[eE]') THEN regexp_matches(" + duckDbWrittenNumberTextExpr("\"fh_text_1\"") + ", '\\.[0-9]{18}[0-9]*[1-9]') "
+             "ELSE regexp_matches(\"fh_text_1\", '\\.[0-9]{18}[0-9]*[1-9]') END)) THEN \"fh_text_1\" WHEN " +
              duckDbZeroPaddedCodeExpr("\"fh_text_1\"") + " THEN \"fh_text_1\" END AS \"fh_lost_1\"\n"
          "FROM (SELECT\n"
          "  " + duckDbStringColumnToDecimalExpr("\"Amount\"", 2) + " AS \"Amount\",\n"

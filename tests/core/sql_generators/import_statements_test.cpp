@@ -111,13 +111,16 @@ TEST(ParquetImportSql, StatementShapes) {
     const std::vector<ParquetColumnImportSpec> specs = {
         {"A", "keep"}, {"B", "ignore"}, {"C", "Numeric", std::nullopt, std::nullopt, 25}, {"D", "numeric"},
         {"E", "string"}};
+    // A number: a text column's exponent written out, any other column cast as it is, else through a double.
+    const auto number = [](const std::string& c, const std::string& type) {
+        return "COALESCE((CASE WHEN typeof(" + c + ") = 'VARCHAR' THEN TRY_CAST(" +
+               duckDbExponentWrittenOutExpr("CAST(" + c + " AS VARCHAR)") + " AS " + type + ") ELSE TRY_CAST(" + c +
+               " AS " + type + ") END), TRY_CAST(TRY_CAST(" + c + " AS DOUBLE) AS " + type + "))";
+    };
     EXPECT_EQ(buildCreateOrReplaceTableFromParquetSql(specs, "C:\\o'brien.parquet", "T"),
-              "CREATE OR REPLACE TABLE main.\"T\" AS\nSELECT\n  \"A\" AS \"A\",\n"
-              "  COALESCE(TRY_CAST(\"C\" AS DECIMAL(38, 18)), TRY_CAST(TRY_CAST(\"C\" AS DOUBLE) AS DECIMAL(38, 18))) "
-              "AS \"C\",\n"
-              "  COALESCE(TRY_CAST(\"D\" AS DECIMAL(18, 2)), TRY_CAST(TRY_CAST(\"D\" AS DOUBLE) AS DECIMAL(18, 2))) "
-              "AS \"D\",\n"
-              "  CAST(\"E\" AS VARCHAR) AS \"E\"\nFROM read_parquet('C:/o''brien.parquet')");
+              "CREATE OR REPLACE TABLE main.\"T\" AS\nSELECT\n  \"A\" AS \"A\",\n  " +
+                  number("\"C\"", "DECIMAL(38, 18)") + " AS \"C\",\n  " + number("\"D\"", "DECIMAL(18, 2)") +
+                  " AS \"D\",\n  CAST(\"E\" AS VARCHAR) AS \"E\"\nFROM read_parquet('C:/o''brien.parquet')");
     EXPECT_THROW(buildCreateOrReplaceTableFromParquetSql(std::vector<ParquetColumnImportSpec>{{"A", "Ignore"}}, "p", "T"),
                  std::invalid_argument);
 }

@@ -21,7 +21,9 @@ TEST(ColumnTypeUtils, CastExpressionForColumn) {
     };
     const std::vector<Case> cases = {
         {"Amt \"x\"", T::string, T::string, std::nullopt, "\"Amt \"\"x\"\"\""},
-        {"c", T::string, T::date, TextDateFormat::dmyCompact, "try_strptime(trim(\"c\"), '%d%m%Y')::DATE"},
+        {"c", T::string, T::date, TextDateFormat::dmyCompact,
+         "(CASE WHEN year(try_strptime(trim(\"c\"), '%d%m%Y')::DATE) < 1000 AND NOT regexp_full_match(trim(\"c\"), "
+         "'[0-9]{2}[0-9]{2}[0-9]{4}') THEN NULL ELSE try_strptime(trim(\"c\"), '%d%m%Y')::DATE END)"},
         {"c", T::numeric, T::string, std::nullopt, "CAST(\"c\" AS VARCHAR)"},
         {"c", T::string, T::numeric, std::nullopt, "TRY_CAST(replace(trim(\"c\"), ',', '') AS DOUBLE)"},
         {"c", T::boolean, T::numeric, std::nullopt, "TRY_CAST(\"c\" AS DOUBLE)"},

@@ -34,11 +34,15 @@ struct DateCase {
 
 TEST(TextDateFormats, ParseTextToIsoDate) {
     const std::vector<DateCase> cases = {
-        {"1/2/05", F::usMdySlash, "2005-01-02"},
-        {"1/2/75", F::usMdySlash, "1975-01-02"},
+        // A layout of four-digit years reads no other, as the import's cast reads none.
+        {"1/2/05", F::usMdySlash, std::nullopt},
+        {"1/2/75", F::usMdySlash, std::nullopt},
+        {"1/2/05", F::usMdySlash2, "2005-01-02"},
+        {"1/2/75", F::usMdySlash2, "1975-01-02"},
         {"1/2/69", F::usMdySlash2, "2069-01-02"},
-        {"1/2/012", F::usMdySlash, "2012-01-02"},
-        {"1/2/05", F::euDmySlash, "2005-02-01"},
+        {"1/2/012", F::usMdySlash, std::nullopt},
+        {"1/2/05", F::euDmySlash, std::nullopt},
+        {"1/2/2005", F::euDmySlash, "2005-02-01"},
         {"2/30/2024", F::usMdySlash, std::nullopt},
         {"2/29/2024", F::usMdySlash, "2024-02-29"},
         {"2/29/2023", F::usMdySlash, std::nullopt},
@@ -83,6 +87,7 @@ TEST(TextDateFormats, ParseTextToIsoDateTime) {
         {"1/5/2024 7:08:09.5", DT::usMdyDateTime, "2024-01-05 07:08:09.500"},
         {"1/5/2024 7:08:09.0004", DT::usMdyDateTimeMs, "2024-01-05 07:08:09.000"},
         {"1/5/24 25:00", DT::usMdyDateTime, std::nullopt},  // out of range: none, never carried on
+        {"2/8/15 10:00:00", DT::usMdyDateTime, std::nullopt},  // a four-digit layout reads no two-digit year
         {"13/01/2024 09:15:00", DT::usMdyDateTime, std::nullopt},
         {"2/30/2024 09:15", DT::usMdyDateTime, std::nullopt},
         {"2/29/2024 23:59:59", DT::usMdyDateTime, "2024-02-29 23:59:59"},

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <optional>
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include "core/importers/python_reading.h"
 #include "import_wizard_test_support.h"
 #include "ui/importers/csv_import_screen.h"
 #include "ui/importers/import_local_file_missing_panel.h"
@@ -177,6 +179,60 @@ TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isVisible(), 5000);
     EXPECT_EQ(project.rows("SELECT * FROM payments"),
               "3000340416|n/a|Acme\n3000340417|\u00a3" "2,512.50|Beta\n3000340418|12,5|Cole\n");
+}
+
+// Corpus files through the screen: rates whose 18 decimals round three values, one of them written
+// with an exponent (row 1206), and two-digit years chosen as MM/DD/YYYY. The check names them
+// before the table is made; its choice taken, the dates read as Python's datetime reads them.
+TEST(CsvImportWizard, TheCheckNamesARoundedExponentAndTwoDigitYearsUnderAFourDigitLayout) {
+    const std::filesystem::path corpus = "/work/shared/corpus/csv";
+    const std::string rates = (corpus / "readr_challenge_types_change_after_row_1000.csv").string();
+    const std::string credits = (corpus / "csv2ofx_creditunion_cr_only_utf8.csv").string();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(rates, error) || !std::filesystem::is_regular_file(credits, error))
+        GTEST_SKIP() << "no corpus at " << corpus;
+    {
+        WizardProject project;
+        CsvImportResult result;
+        auto* screen = openWizardOn(project, rates, result);
+        ASSERT_NE(screen, nullptr);
+        QComboBox* decimals = child<ImportPreviewTable>(screen, "importPreviewTable")->settingPicker(0);
+        ASSERT_NE(decimals, nullptr);
+        const int eighteen = decimals->findText("18 decimals");
+        ASSERT_GE(eighteen, 0);
+        choose(decimals, eighteen);
+        QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvContradictions")) && box->isVisible(), 20000);
+        const std::string told = box->informativeText().toStdString();
+        EXPECT_NE(told.find("would be rounded (3 values)"), std::string::npos) << told;
+        shoot(box, "csv_whole_file_exponent");
+        QTest::mouseClick(child<QPushButton>(box, "csvContradictionsBack"), Qt::LeftButton);
+        QTRY_VERIFY(screen->findChild<QMessageBox*>("csvContradictions") == nullptr);
+    }
+    WizardProject project;
+    CsvImportResult result;
+    auto* screen = openWizardOn(project, credits, result);
+    ASSERT_NE(screen, nullptr);
+    auto* preview = child<ImportPreviewTable>(screen, "importPreviewTable");
+    QComboBox* layout = preview->settingPicker(1);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->currentText(), "MM/DD/YY");
+    choose(layout, layout->findText("MM/DD/YYYY"));
+    EXPECT_EQ(preview->cellText(0, 1), "");  // no year 15 shown
+    QTest::mouseClick(child<QPushButton>(screen, "csvPrimary"), Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox*>("csvContradictions")) && box->isVisible(), 20000);
+    EXPECT_EQ(box->informativeText().toStdString(),
+              "Date, row 1: \"2/8/15\" would be lost (8 values). Keeps every value: the date format MM/DD/YY.");
+    shoot(box, "csv_whole_file_two_digit_year");
+    QTest::mouseClick(child<QPushButton>(box, "csvContradictionsApply"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!result.tableName.empty(), 20000);
+    const std::string python = fernhollow::testing::pythonOutput(
+        "import csv, sys, datetime\nfor r in csv.DictReader(open(sys.argv[1], newline='')):\n"
+        "    print(datetime.datetime.strptime(r['Date'], '%m/%d/%y').date())",
+        {credits});
+    EXPECT_EQ(project.rows("SELECT CAST(#2 AS VARCHAR) FROM main.\"" + result.tableName + "\" ORDER BY rowid"), python);
 }
 
 // Rows shorter than the header: before anything is made the wizard says how many, naming the

@@ -21,6 +21,10 @@ namespace odbc_duckdb_importer_detail {
 
 std::string odbcNumberText(const std::string& text) { return "replace(trim(" + text + "), ',', '')"; }
 
+// A driver may write a number with an exponent ("9.5e-04"): written out, the decimal cast rounds
+// it as it rounds the plain text.
+std::string odbcDecimalText(const std::string& text) { return duckDbExponentWrittenOutExpr(odbcNumberText(text)); }
+
 bool odbcTypeStartsWith(const std::string& type, const char* prefix) { return config_text::startsWith(type, prefix); }
 
 // A date or timestamp of a year before Christ in the form DuckDB reads: PostgreSQL writes
@@ -55,7 +59,7 @@ OdbcImportResult OdbcImportResult::single(const std::string& tableName, int64_t 
 std::string odbcCastExpression(const std::string& text, const std::string& duckType) {
     const std::string type = config_text::toUpper(config_text::trim(duckType));
     if (odbcTypeStartsWith(type, "DECIMAL") || odbcTypeStartsWith(type, "NUMERIC")) {
-        return "TRY_CAST(" + odbcNumberText(text) + " AS " + type + ")";
+        return "TRY_CAST(" + odbcDecimalText(text) + " AS " + type + ")";
     }
     if (type == "INTEGER" || type == "BIGINT") {
         // A whole number only: a text with a fraction is no integer.
@@ -98,7 +102,7 @@ std::optional<std::string> odbcExactExpression(const std::string& text, const st
     const std::string scale = odbcScaleOf(type);
     const std::string exact = odbcExactType(duckType);
     return "CASE WHEN regexp_matches(" + odbcNumberText(text) + ", '[.][0-9]{" + std::to_string(std::stoi(scale) + 1) +
-           "}') THEN TRY_CAST(" + odbcNumberText(text) + " AS " + exact + ") ELSE TRY_CAST(" +
+           "}|[eE]') THEN TRY_CAST(" + odbcDecimalText(text) + " AS " + exact + ") ELSE TRY_CAST(" +
            odbcCastExpression(text, duckType) + " AS " + exact + ") END";
 }
 
