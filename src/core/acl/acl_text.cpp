@@ -13,7 +13,7 @@ bool isAsciiDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool isBlank(char c) {
+bool isNameBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
@@ -69,8 +69,8 @@ std::vector<std::string> splitOtherLine(std::string_view line, std::string_view 
 std::string sanitizeFieldName(std::string_view name, std::int64_t nowMs) {
     std::size_t begin = 0;
     std::size_t end = name.size();
-    while (begin < end && isBlank(name[begin])) ++begin;
-    while (end > begin && isBlank(name[end - 1])) --end;
+    while (begin < end && isNameBlank(name[begin])) ++begin;
+    while (end > begin && isNameBlank(name[end - 1])) --end;
 
     std::string out;
     out.reserve(end - begin + 1);

@@ -51,7 +51,7 @@ Json readJsonDocumentOrThrow(const std::string& text) {
 }
 
 template <class T>
-T at(const std::vector<T>& list, std::size_t i, T fallback) {
+T settingAt(const std::vector<T>& list, std::size_t i, T fallback) {
     return i < list.size() ? list[i] : fallback;
 }
 
@@ -61,17 +61,17 @@ public:
     explicit RecordCells(const JsonImportConfig& config)
         : tellsNewKeys_(config.everyKeyListed), names_(sanitizeImportColumnNames(config.columnNames)) {
         for (std::size_t i = 0; i < names_.size(); ++i) {
-            const std::string type = at<std::string>(config.columnTypes, i, "string");
+            const std::string type = settingAt<std::string>(config.columnTypes, i, "string");
             if (type == "ignore") continue;
-            columns_.push_back({names_[i], type, at<std::string>(config.columnDateFormats, i, ""),
-                                at<std::string>(config.columnDateTimeFormats, i, ""), at(config.columnDecimals, i, 2), true});
+            columns_.push_back({names_[i], type, settingAt<std::string>(config.columnDateFormats, i, ""),
+                                settingAt<std::string>(config.columnDateTimeFormats, i, ""), settingAt(config.columnDecimals, i, 2), true});
             positions_.push_back(i);
-            keys_.emplace_back(at<std::string>(config.sourceKeys, i, config.columnNames[i]));
-            keyTexts_.push_back(at<std::string>(config.sourceKeys, i, config.columnNames[i]));
+            keys_.emplace_back(settingAt<std::string>(config.sourceKeys, i, config.columnNames[i]));
+            keyTexts_.push_back(settingAt<std::string>(config.sourceKeys, i, config.columnNames[i]));
         }
         // Every saved key, ignored ones too, and the objects they lie in: a record's other keys are new.
         for (std::size_t i = 0; i < config.columnNames.size(); ++i) {
-            const std::string key = config_text::trim(at<std::string>(config.sourceKeys, i, config.columnNames[i]));
+            const std::string key = config_text::trim(settingAt<std::string>(config.sourceKeys, i, config.columnNames[i]));
             savedKeys_.insert(key);
             savedKeys_.insert(config_text::toLower(key));
             for (std::size_t dot = key.find('.'); dot != std::string::npos; dot = key.find('.', dot + 1))
