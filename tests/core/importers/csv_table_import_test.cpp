@@ -999,7 +999,7 @@ TEST_F(CsvTableImportTest, ExponentAmountsAreRoundedAsWrittenAndCountedOnEveryRo
 // The corpus file whose rates change after row 1000 to one written with an exponent (row 1206):
 // at 18 decimals the whole-file check names all three values it rounds.
 TEST_F(CsvTableImportTest, TheWholeFileCheckCountsARoundedRateWrittenWithAnExponent) {
-    const std::filesystem::path corpus = "/work/shared/corpus/csv/readr_challenge_types_change_after_row_1000.csv";
+    const std::filesystem::path corpus = testing::corpusFolder() / "csv" / "readr_challenge_types_change_after_row_1000.csv";
     std::error_code error;
     if (!std::filesystem::is_regular_file(corpus, error)) GTEST_SKIP() << "no corpus file " << corpus;
     CsvImportPreviewModel model;
@@ -1048,7 +1048,7 @@ TEST_F(CsvTableImportTest, AFourDigitYearLayoutReadsNoTwoDigitYear) {
         EXPECT_EQ(parseTextToIsoDate(c.text, c.format).value_or("NULL"), c.date);
     }
 
-    const std::filesystem::path corpus = "/work/shared/corpus/csv/csv2ofx_creditunion_cr_only_utf8.csv";
+    const std::filesystem::path corpus = testing::corpusFolder() / "csv" / "csv2ofx_creditunion_cr_only_utf8.csv";
     std::error_code error;
     if (!std::filesystem::is_regular_file(corpus, error)) GTEST_SKIP() << "no corpus file " << corpus;
     CsvImportPreviewModel model;

@@ -461,7 +461,7 @@ TEST_F(ImportBatch, CsvTasksReadExponentsAndYearsAsWrittenAndNameWhatTheyChange)
 
     // "2/8/15" chosen as MM/DD/YYYY is no year 15: every date is named; the task in its own form,
     // without a layout, reads the two-digit years.
-    const std::filesystem::path corpus = "/work/shared/corpus/csv/csv2ofx_creditunion_cr_only_utf8.csv";
+    const std::filesystem::path corpus = testing::corpusFolder() / "csv" / "csv2ofx_creditunion_cr_only_utf8.csv";
     std::error_code error;
     if (!std::filesystem::is_regular_file(corpus, error)) GTEST_SKIP() << "no corpus file " << corpus;
     const std::string dated = (dir_ / "credits.csv").string();

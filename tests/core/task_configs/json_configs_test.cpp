@@ -245,8 +245,11 @@ TEST(JsonConfigs, FlexibleDateParse) {
     const std::string v = "regexp_replace(trim(CAST((\"d\") AS VARCHAR)), '\\.0+$', '')";
     EXPECT_EQ(FlexibleDateParse::toDateSql("\"d\"", FlexibleDateParseSpec::custom(" %d.%m.%Y ")),
               "try_strptime(" + v + ", '%d.%m.%Y')::DATE");
+    // A four-digit year the text does not write in four digits is no date.
+    const std::string compact = "try_strptime(trim(" + v + "), '%d%m%Y')::DATE";
     EXPECT_EQ(FlexibleDateParse::toTimestampSql("\"d\"", FlexibleDateParseSpec::preset("dmy_compact")),
-              "CAST(try_strptime(trim(" + v + "), '%d%m%Y')::DATE AS TIMESTAMP)");
+              "CAST((CASE WHEN year(" + compact + ") < 1000 AND NOT regexp_full_match(trim(" + v +
+                  "), '[0-9]{2}[0-9]{2}[0-9]{4}') THEN NULL ELSE " + compact + " END) AS TIMESTAMP)");
     EXPECT_EQ(FlexibleDateParse::toDateSql("\"d\"", FlexibleDateParseSpec::custom("%d'%m")),
               "try_strptime(" + v + ", '%d''%m')::DATE");
 

@@ -185,7 +185,7 @@ TEST(CsvImportWizard, SaysWhichValuesDidNotConvertAndLetsTheUserChangeTheType) {
 // with an exponent (row 1206), and two-digit years chosen as MM/DD/YYYY. The check names them
 // before the table is made; its choice taken, the dates read as Python's datetime reads them.
 TEST(CsvImportWizard, TheCheckNamesARoundedExponentAndTwoDigitYearsUnderAFourDigitLayout) {
-    const std::filesystem::path corpus = "/work/shared/corpus/csv";
+    const std::filesystem::path corpus = fernhollow::testing::corpusFolder() / "csv";
     const std::string rates = (corpus / "readr_challenge_types_change_after_row_1000.csv").string();
     const std::string credits = (corpus / "csv2ofx_creditunion_cr_only_utf8.csv").string();
     std::error_code error;

@@ -441,7 +441,7 @@ TEST_F(GoogleSheetsWizard, CodesAndNumbersWrittenWithATrailingPointAreProposedAs
     EXPECT_EQ(preview->typePicker(0)->currentText(), "String");
     EXPECT_EQ(preview->typePicker(1)->currentText(), "String");
     EXPECT_EQ(child<QLabel>(&screen, "gsheetsWholeSheet")->text().toStdString(),
-              "Lot: 2 values would lose a leading zero or a trailing point as Numeric (row 2 \"5.\"); String keeps every value");
+              "Lot: 2 values would lose a leading zero, a trailing point or a trailing zero as Numeric (row 2 \"5.\"); String keeps every value");
     retype(child<QLineEdit>(&screen, "gsheetsTableName"), "codes");
     QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "codes", 10000);

@@ -285,8 +285,7 @@ TEST(JsonImportWizard, CorpusEarthquakesKeepEveryDmin) {
 // question the import asks lies on the screen with its buttons, its list of columns scrolling
 // inside it, and "Change column types" goes back to the wizard.
 TEST(JsonImportWizard, CorpusQuestionsOverManyColumnsFitTheScreen) {
-    const char* folder = std::getenv("FERNHOLLOW_CORPUS_DIR");
-    const std::filesystem::path corpus = std::filesystem::path(folder && *folder ? folder : "/work/shared/corpus") / "json";
+    const std::filesystem::path corpus = fernhollow::testing::corpusFolder() / "json";
     for (const char* name : {"octokit_search_issues_recorded_exchanges.json"}) {
         SCOPED_TRACE(name);
         const std::filesystem::path file = corpus / name;
