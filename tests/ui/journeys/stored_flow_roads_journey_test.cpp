@@ -500,13 +500,7 @@ TEST_F(StoredFlowRoadsJourney, TwoFlowsOfOneNameFromAnOlderVersionOpenAndOneRena
               "f_one,f_two");
     shot(QStringLiteral("twin_flows_listed"));
 
-    ASSERT_TRUE(chooseFromSidebarMenu(SidebarItemKind::flow, "Twin", QStringLiteral("menuRename")));
-    auto* name = waitFor<QLineEdit>(QStringLiteral("nameField"));
-    ASSERT_NE(name, nullptr);
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Twin (old)"));
-    QTest::mouseClick(name->window()->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
-    QTRY_VERIFY(row(SidebarItemKind::flow, "Twin (old)") >= 0);
+    ASSERT_TRUE(renameFlowFromSidebar("Twin", QStringLiteral("Twin (old)")));
     app.reset();
     db.closeProject();
     EXPECT_EQ(runBatch(path, "Twin", &output), 0) << output;
