@@ -8,6 +8,7 @@
 #include "core/cli/batch_log_sink.h"
 #include "core/cli/batch_workflow_loader.h"
 #include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/flow_names.h"
 #include "core/duckdb/startup_logger.h"
 #include "core/models/app_settings.h"
 #include "core/sql_executor/failure_text.h"
@@ -51,8 +52,11 @@ struct NamedItemLookup {
 constexpr NamedItemLookup kScriptLookup{"qxj_meta.sql_scripts", "script_id", "body", "Script ID not found: ",
                                         "SQL script not found: ", "Multiple SQL scripts named ",
                                         "Rename duplicates or use --script-id."};
+// Only a project saved by an older version holds two flows of one name; its log says where to mend it.
 constexpr NamedItemLookup kFlowLookup{"qxj_meta.flows", "flow_id", "flow_json", "Flow ID not found: ",
-                                      "Flow not found: ", "Multiple flows named ", "Rename duplicates or use --flow-id."};
+                                      "Flow not found: ", "Multiple flows named ",
+                                      "Rename duplicates or use --flow-id. To rename one, open the project in "
+                                      "Fernhollow and choose Rename on the flow in the sidebar."};
 
 ResolvedNamedItem lookupError(std::string message) {
     ResolvedNamedItem item;
@@ -78,7 +82,7 @@ ResolvedNamedItem resolveNamedItem(DuckDbManager& manager, const NamedItemLookup
         return itemOf(rows.front(), *id);
     }
     const std::string wanted = trim(name.value_or(""));
-    auto rows = manager.query(select + "name = '" + escapeSingleQuotes(wanted) + "' ORDER BY updated_at DESC");
+    auto rows = manager.query(select + stored_item_names::nameCondition(wanted) + " ORDER BY updated_at DESC");
     if (rows.empty()) return lookupError(lookup.nameNotFound + ("\"" + wanted + "\""));
     if (rows.size() > 1) {
         return lookupError(lookup.ambiguousLead + ("\"" + wanted + "\" (" + std::to_string(rows.size()) + "). ") +

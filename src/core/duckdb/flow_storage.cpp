@@ -4,6 +4,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/flow_document.h"
+#include "core/duckdb/flow_names.h"
 #include "core/duckdb/sql_logger.h"
 #include "core/models/analytics_task.h"
 #include "core/sql_utils/sql_quoting.h"
@@ -59,27 +60,36 @@ bool FernhollowWorkflowSaver::saveWorkflowFernhollow(const SaveInput& input, con
         return false;
     }
     const std::string documentText = FlowDocument::serialize(input.document);
-    const std::string name = input.flowName.value_or(FlowDocument::kUntitledWorkflow);
+    std::string name = input.flowName.value_or(FlowDocument::kUntitledWorkflow);
     try {
         auto& gateway = DuckDbManager::instance();
         OpenedHere scope(gateway, *input.projectPath);
-        if (!input.flowId) {
-            const std::string flowId = freshFlowId(gateway);
-            gateway.execute(insertFlowSql(flowId, name, documentText));
-            if (callbacks.flowSaved) callbacks.flowSaved(flowId, name);
-            if (!quiet) showFlowMessage(callbacks.messages, UserMessageKind::success, "Workflow \"" + name + "\" saved successfully");
-        } else {
+        bool inserted = false;
+        std::string flowId;
+        // The flows the user chose to replace go with the save, or stay when it is refused.
+        runInTransaction(gateway, [&] {
+            for (const std::string& replaced : input.replacedFlowIds) {
+                if (replaced == input.flowId) continue;
+                gateway.execute("DELETE FROM qxj_meta.flows WHERE flow_id = " + duckDbSqlStringLiteral(replaced));
+            }
+            name = FlowNames::checkedName(gateway, name, input.flowId);
+            if (!input.flowId) {
+                flowId = freshFlowId(gateway);
+                gateway.execute(insertFlowSql(flowId, name, documentText));
+                inserted = true;
+                return;
+            }
             const auto updated = gateway.query(
                 "UPDATE qxj_meta.flows SET name = " + duckDbSqlStringLiteral(name) +
                 ", flow_json = " + duckDbSqlStringLiteral(documentText) +
                 ", updated_at = now() WHERE flow_id = " + duckDbSqlStringLiteral(*input.flowId) + " RETURNING flow_id");
-            if (updated.empty()) {
-                // The row was deleted meanwhile: store the flow again under its id rather than lose it.
-                gateway.execute(insertFlowSql(*input.flowId, name, documentText));
-            }
-            if (!quiet) {
-                showFlowMessage(callbacks.messages, UserMessageKind::success, "Workflow \"" + name + "\" updated successfully");
-            }
+            // The row was deleted meanwhile: store the flow again under its id rather than lose it.
+            if (updated.empty()) gateway.execute(insertFlowSql(*input.flowId, name, documentText));
+        });
+        if (inserted && callbacks.flowSaved) callbacks.flowSaved(flowId, name);
+        if (!quiet) {
+            showFlowMessage(callbacks.messages, UserMessageKind::success,
+                            "Workflow \"" + name + (inserted ? "\" saved successfully" : "\" updated successfully"));
         }
         scope.closeNow();
         if (!quiet) {
@@ -87,6 +97,9 @@ bool FernhollowWorkflowSaver::saveWorkflowFernhollow(const SaveInput& input, con
             if (callbacks.metadataReload) callbacks.metadataReload();
         }
         return true;
+    } catch (const FlowNameTaken& taken) {
+        if (!quiet) showFlowMessage(callbacks.messages, UserMessageKind::error, taken.what());
+        return false;
     } catch (const std::exception& error) {
         if (!quiet) showFlowMessage(callbacks.messages, UserMessageKind::error, std::string("Error saving workflow: ") + error.what());
         return false;
@@ -135,8 +148,9 @@ bool FernhollowWorkflowSaver::saveWorkflowAsFernhollow(
 std::string FernhollowWorkflowSaver::insertNewEmptyFlow(const std::string& flowName, const std::string& projectPath) {
     auto& gateway = DuckDbManager::instance();
     OpenedHere scope(gateway, projectPath);
+    const std::string name = FlowNames::checkedName(gateway, flowName);
     const std::string flowId = freshFlowId(gateway);
-    gateway.execute(insertFlowSql(flowId, flowName, FlowDocument::serialize(FlowDocument::emptyFlow())));
+    gateway.execute(insertFlowSql(flowId, name, FlowDocument::serialize(FlowDocument::emptyFlow())));
     return flowId;
 }
 
@@ -144,10 +158,9 @@ std::optional<std::string> FernhollowWorkflowSaver::flowIdNamed(const std::strin
                                                                const std::string& projectPath) {
     auto& gateway = DuckDbManager::instance();
     OpenedHere scope(gateway, projectPath);
-    const auto rows = gateway.query("SELECT flow_id FROM qxj_meta.flows WHERE name = " + duckDbSqlStringLiteral(flowName) +
-                                    " ORDER BY created_at, flow_id LIMIT 1");
-    if (rows.empty() || isNull(rows.front().value(0))) return std::nullopt;
-    return dbValueText(rows.front().value(0));
+    const std::vector<std::string> ids = FlowNames::idsNamed(gateway, flowName);
+    if (ids.empty()) return std::nullopt;
+    return ids.front();
 }
 
 void FernhollowFlowLoader::loadFlow(const std::optional<std::string>& projectPath, const DbRow& flowEntry,

@@ -26,6 +26,8 @@ public:
         std::optional<std::string> flowId;
         std::optional<std::string> flowName;
         nlohmann::ordered_json document;  // FlowDocument::build(...)
+        // Stored flows the user chose to replace: deleted by the save, kept when it fails.
+        std::vector<std::string> replacedFlowIds = {};
     };
     struct Callbacks {
         std::function<void()> metadataReload;
@@ -34,12 +36,13 @@ public:
         UserMessageSink messages;
     };
 
+    // A name another flow has is refused (FlowNames): nothing is stored and the message says why.
     static bool saveWorkflowFernhollow(const SaveInput& input, const Callbacks& callbacks, bool quiet = false);
     // Save as: `newName` is what the name dialog returned (none when it was cancelled).
     static bool saveWorkflowAsFernhollow(const SaveInput& input, const std::optional<std::string>& newName,
                                          const Callbacks& callbacks,
                                          const std::function<void(const std::optional<std::string>&)>& restoreFlowId);
-    // The new flow's id; failures are thrown.
+    // The new flow's id; failures are thrown, FlowNameTaken for a name another flow has.
     static std::string insertNewEmptyFlow(const std::string& flowName, const std::string& projectPath);
     // The id of a stored flow of that name (the first stored), none when there is none.
     static std::optional<std::string> flowIdNamed(const std::string& flowName, const std::string& projectPath);

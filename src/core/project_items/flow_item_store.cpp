@@ -1,6 +1,7 @@
 #include "core/project_items/flow_item_store.h"
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/flow_names.h"
 #include "core/page/task_duplicator.h"
 #include "core/project_items/meta_item_rows.h"
 #include "core/sql_utils/sql_quoting.h"
@@ -12,8 +13,9 @@ namespace fernhollow {
 std::string FlowItemStore::renameFlow(DuckDbManager& manager, const std::string& flowId, const std::string& newName) {
     const std::string trimmed = config_text::trim(newName);
     if (trimmed.empty()) throw FernhollowException("Enter a flow name.");
-    MetaItemRows::setName(manager, kFlowItems, flowId, trimmed);
-    return trimmed;
+    const std::string name = FlowNames::checkedName(manager, trimmed, flowId);
+    MetaItemRows::setName(manager, kFlowItems, flowId, name);
+    return name;
 }
 
 void FlowItemStore::deleteFlow(DuckDbManager& manager, const std::string& flowId) {
@@ -32,7 +34,8 @@ std::string FlowItemStore::duplicateFlow(DuckDbManager& manager, const std::stri
     }
     const DbValue& description = rows.front().get("description");
     const bool hasDescription = !isNull(description) && !dbValueText(description).empty();
-    const std::string copyName = nextQxjVersionedDuplicateName(name, MetaItemRows::names(manager, kFlowItems));
+    const std::string copyName =
+        FlowNames::checkedName(manager, nextQxjVersionedDuplicateName(name, MetaItemRows::names(manager, kFlowItems)));
     manager.execute("INSERT INTO qxj_meta.flows (flow_id, name, description, flow_json, created_at, updated_at) VALUES (" +
                     duckDbSqlStringLiteral(MetaItemRows::newId(manager, kFlowItems)) + ", " +
                     duckDbSqlStringLiteral(copyName) + ", " +

@@ -14,12 +14,12 @@ public:
     using FernhollowException::FernhollowException;
 };
 
-// The sidebar's operations on the own-mode flows in qxj_meta.flows, on an open project. A flow is
-// opened by its id, so two flows may share a name. Properties and descriptions go through
-// MetaItemRows with kFlowItems.
+// The sidebar's operations on the own-mode flows in qxj_meta.flows, on an open project. Batch runs
+// and schedules find a flow by its name, so none of them stores a name another flow has
+// (FlowNames). Properties and descriptions go through MetaItemRows with kFlowItems.
 class FlowItemStore {
 public:
-    // Returns the trimmed new name; an empty one is refused.
+    // Returns the trimmed new name; an empty one, or one another flow has (FlowNameTaken), is refused.
     static std::string renameFlow(DuckDbManager& manager, const std::string& flowId, const std::string& newName);
     // Only the row goes: the flow's task tables and command-log rows stay.
     static void deleteFlow(DuckDbManager& manager, const std::string& flowId);

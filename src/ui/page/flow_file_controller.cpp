@@ -11,13 +11,13 @@
 #include "core/cli/batch_workflow_loader.h"
 #include "core/duckdb/duckdb_manager.h"
 #include "core/duckdb/flow_document.h"
+#include "core/duckdb/flow_names.h"
 #include "core/duckdb/flow_storage.h"
 #include "core/field_propagation/field_propagation_manager.h"
 #include "core/page/flow_file_loader.h"
 #include "core/page/flow_review_scan.h"
 #include "core/page/stored_run_states.h"
 #include "core/page/workflow_import_validator.h"
-#include "core/project_items/meta_item_rows.h"
 #include "core/shell/main_page_state.h"
 #include "core/sql_executor/replaced_user_tables.h"
 #include "core/sql_utils/sql_quoting.h"
@@ -177,7 +177,7 @@ void FlowFileController::persistLiveDataView() {
 }
 
 void FlowFileController::saveFlow(std::function<void(bool)> done) {
-    save(SaveRequest{state_.currentFlowId(), state_.currentFlowName()}, std::move(done));
+    save(SaveRequest{state_.currentFlowId(), state_.currentFlowName(), {}}, std::move(done));
 }
 
 void FlowFileController::resetHistory() { history_.reset(); }
@@ -200,36 +200,48 @@ void FlowFileController::askSaveAsName(const QString& initial) {
     emit dialogOpened(dialog);
 }
 
-// Batch runs and the scheduler find a flow by its exact name and refuse one two flows share, so
-// a name already taken is said before the copy is stored; the user picks another or keeps it.
+// Batch runs and the scheduler find a flow by its name and refuse one two flows share, so Save As
+// never stores a second flow of a name: a name taken by another flow is replaced, once the user says
+// so, or the user picks another. The open flow's own name saves it in its own row.
 void FlowFileController::saveAsUnlessNameTaken(const std::string& name) {
+    const std::optional<std::string> openId = state_.currentFlowId();
     // A new row under the new name; the flow that was open keeps its stored content.
-    const auto saveCopy = [this, name] { save(SaveRequest{std::nullopt, name}, {}); };
+    const auto saveCopy = [this, name] { save(SaveRequest{std::nullopt, name, {}}, {}); };
     if (!worker_ || !state_.projectDbPath()) return saveCopy();
-    worker_->post<bool>(
+    worker_->post<std::vector<std::string>>(
         [path = *state_.projectDbPath(), name](DuckDbManager& manager) {
             const auto held = manager.holdProject(path);
-            const auto names = MetaItemRows::names(manager, kFlowItems);
-            return std::find(names.begin(), names.end(), name) != names.end();
+            return FlowNames::idsNamed(manager, name);
         },
         this,
-        [this, name, saveCopy](bool taken) {
-            if (!taken) return saveCopy();
+        [this, name, openId, saveCopy](const std::vector<std::string>& named) {
+            std::vector<std::string> others;
+            for (const std::string& id : named)
+                if (id != openId) others.push_back(id);
+            const bool own = others.size() < named.size();
+            // The open flow keeps its row when the name is its own; otherwise the copy gets one.
+            const SaveRequest replacing{own ? openId : std::nullopt, name, others};
+            if (others.empty()) return own ? save(replacing, {}) : saveCopy();
             const QString shown = QString::fromStdString(name);
+            const QString lead =
+                others.size() == 1
+                    ? QStringLiteral("Another flow of this project is already named \"%1\".").arg(shown)
+                    : QStringLiteral("%1 other flows of this project are already named \"%2\".")
+                          .arg(others.size())
+                          .arg(shown);
             auto* question = new ConfirmDialog(
                 QStringLiteral("Flow Name Taken"),
-                QStringLiteral("Another flow of this project is already named \"%1\". Batch runs and the scheduler find a "
-                               "flow by its name and refuse a name two flows share, so neither flow could be run there "
-                               "by its name (a batch run could still name one by its id, --flow-id). Choose another "
-                               "name, or save a second flow under this one.")
-                    .arg(shown),
-                QStringLiteral("Save Anyway"), false, dialogParent_);
+                lead + QStringLiteral(" Batch runs and the scheduler find a flow by its name and refuse a name two "
+                                      "flows share, so a name names one flow. Replace %1 with this one, or cancel "
+                                      "to choose another name.")
+                           .arg(others.size() == 1 ? QStringLiteral("that flow") : QStringLiteral("them")),
+                QStringLiteral("Replace"), true, dialogParent_);
             question->setObjectName(QStringLiteral("flowNameTakenDialog"));
-            if (auto* back = question->findChild<QPushButton*>(QStringLiteral("cancelButton"))) {
-                back->setText(QStringLiteral("Choose Another Name"));
-                back->setDefault(true);
-            }
-            connect(question, &QDialog::accepted, this, saveCopy);
+            if (auto* back = question->findChild<QPushButton*>(QStringLiteral("cancelButton"))) back->setDefault(true);
+            connect(question, &QDialog::accepted, this, [this, replacing] {
+                for (const std::string& id : replacing.replacedFlowIds) reviewByFlowId_.erase(id);
+                save(replacing, {});
+            });
             connect(question, &QDialog::rejected, this, [this, shown] { askSaveAsName(shown); });
             page_parts::openDialog(question);
             emit dialogOpened(question);
@@ -257,7 +269,8 @@ void FlowFileController::save(const SaveRequest& request, std::function<void(boo
         std::optional<std::pair<std::string, std::string>> newRow;
         std::vector<std::pair<UserMessageKind, std::string>> messages;
     };
-    FernhollowWorkflowSaver::SaveInput input{state_.projectDbPath(), request.flowId, request.flowName, currentDocument()};
+    FernhollowWorkflowSaver::SaveInput input{state_.projectDbPath(), request.flowId, request.flowName, currentDocument(),
+                                             request.replacedFlowIds};
     worker_->post<Outcome>(
         [input](DuckDbManager&) {
             Outcome outcome;

@@ -41,7 +41,7 @@ public:
     // Saves into the open project (a new row for a flow without id); `done` gets the outcome.
     void saveFlow(std::function<void(bool)> done = {});
     // "Save Workflow As": asks the name, then saves the canvas as a new flow row. A name another
-    // flow already has is said first, with a way back to the name.
+    // flow already has is asked about first: replace that flow, or back to the name.
     void saveFlowAs();
     // "New Visual Flow": busy check, guard, "New Flow" name, an empty flow row, an empty canvas.
     void newFlow();
@@ -137,9 +137,11 @@ private:
     struct SaveRequest {
         std::optional<std::string> flowId;
         std::optional<std::string> flowName;
+        // Stored flows of that name the user chose to replace (deleted by the save).
+        std::vector<std::string> replacedFlowIds;
     };
     void save(const SaveRequest& request, std::function<void(bool)> done);
-    // Save Flow As: the name, then, for a name another flow has, what that means and a choice.
+    // Save Flow As: the name, then, for a name another flow has, whether to replace it.
     void askSaveAsName(const QString& initial);
     void saveAsUnlessNameTaken(const std::string& name);
     // Read on the worker: the tasks whose tables the project still holds from their last run come

@@ -7,6 +7,7 @@
 #include <QMenu>
 
 #include "core/duckdb/duckdb_manager.h"
+#include "core/duckdb/flow_names.h"
 #include "core/duckdb/project_session.h"
 #include "core/project_items/flow_item_store.h"
 #include "core/project_items/meta_item_rows.h"
@@ -24,6 +25,22 @@ namespace {
 
 std::string shownName(const SidebarItem& flow) {
     return flow.name.empty() ? SidebarItems::unnamedLabel(SidebarItemKind::flow) : flow.name;
+}
+
+// A refusal that is the user's whole text (a name another flow has, a flow that cannot be copied)
+// goes without the operation's prefix; any other failure gets it.
+std::function<QString(const DatabaseError&)> flowFailureText(const QString& prefix) {
+    return [prefix](const DatabaseError& e) {
+        try {
+            if (e.exception) std::rethrow_exception(e.exception);
+        } catch (const FlowNameTaken& taken) {
+            return q(taken.what());
+        } catch (const FlowNotCopyable& notCopyable) {
+            return q(notCopyable.what());
+        } catch (...) {
+        }
+        return prefix + q(e.message);
+    };
 }
 
 }  // namespace
@@ -68,17 +85,11 @@ void SidebarFlowActions::renameFlow(const SidebarItem& flow) {
         QStringLiteral("Rename"), [this, flow](const QString& newName) {
             // Schedules find a flow by its name: they follow when the name was this flow's alone.
             auto follows = std::make_shared<bool>(false);
-            // A name another flow has too opens in the window (flows open by id), but not in a
-            // batch run or a schedule, which find flows by name: that is said at once.
-            auto shared = std::make_shared<bool>(false);
             controller_.runProjectOperation(
-                {[id = flow.id, oldName = flow.name, newName = newName.toStdString(), follows, shared](DuckDbManager& db) {
+                {[id = flow.id, oldName = flow.name, newName = newName.toStdString(), follows](DuckDbManager& db) {
                      const auto names = MetaItemRows::names(db, kFlowItems);
                      *follows = std::count(names.begin(), names.end(), oldName) == 1;
-                     const std::string used = FlowItemStore::renameFlow(db, id, newName);
-                     const auto sameName = std::count(names.begin(), names.end(), used);
-                     *shared = sameName > (used == oldName ? 1 : 0);
-                     return used;
+                     return FlowItemStore::renameFlow(db, id, newName);
                  },
                  QStringLiteral("Error renaming flow: "),
                  [](const std::string& used) { return QStringLiteral("Flow renamed to \"%1\"").arg(q(used)); },
@@ -86,18 +97,10 @@ void SidebarFlowActions::renameFlow(const SidebarItem& flow) {
                      auto& state = window_.pageState();
                      if (state.currentFlowId() == flow.id) state.setCurrentFlow(flow.id, used);
                  },
+                 flowFailureText(QStringLiteral("Error renaming flow: ")),
                  {},
-                 {},
-                 [this, oldName = flow.name, follows, shared](const std::string& used) {
+                 [this, oldName = flow.name, follows](const std::string& used) {
                      if (*follows) followScheduledItemRename(window_, QxjScheduleItemType::flow, oldName, used);
-                     if (*shared) {
-                         controller_.message(
-                             QStringLiteral("Flow renamed to \"%1\", a name another flow has too. Batch runs and the "
-                                            "scheduler find a flow by its name and refuse a name two flows share: "
-                                            "rename one of them, or run it in batch by its id (--flow-id).")
-                                 .arg(q(used)),
-                             2);
-                     }
                  }});
         });
     dialog->setSubmitOnEnter(false);
@@ -113,15 +116,7 @@ void SidebarFlowActions::duplicateFlow(const SidebarItem& flow) {
         {[flow](DuckDbManager& db) { return FlowItemStore::duplicateFlow(db, flow.id, flow.name); },
          QStringLiteral("Error duplicating flow: "),
          [](const std::string& copy) { return QStringLiteral("Duplicate created: \"%1\"").arg(q(copy)); }, {},
-         [](const DatabaseError& e) {
-             try {
-                 if (e.exception) std::rethrow_exception(e.exception);
-             } catch (const FlowNotCopyable& notCopyable) {
-                 return q(notCopyable.what());  // the whole text for a flow that cannot be copied
-             } catch (...) {
-             }
-             return QStringLiteral("Error duplicating flow: ") + q(e.message);
-         }});
+         flowFailureText(QStringLiteral("Error duplicating flow: "))});
 }
 
 void SidebarFlowActions::deleteFlow(const SidebarItem& flow) {

@@ -223,6 +223,9 @@ TEST(BatchRun, FlowRunsHonourDisabledTasksAndFailWhenATaskDidNothing) {
     project.addFlow("f4", "Failing", flowJson({open, failing}, {{"t1", "t2"}}));
     auto refused = task("t5", "Visualization", "Chart", 200);
     project.addFlow("f5", "Unconfigured", flowJson({open, refused}, {{"t1", "t5"}}));
+    // Two flows of one name, as an older version could store them.
+    project.addFlow("f6", "Twin", R"({"tasks":[],"connections":[]})");
+    project.addFlow("f7", "Twin", R"({"tasks":[],"connections":[]})");
 
     const std::string log = project.file("batch.log").string();
     auto ok = project.run({project.path(), "--run-flow", "Nightly", "--batch", "--log", log});
@@ -252,6 +255,9 @@ TEST(BatchRun, FlowRunsHonourDisabledTasksAndFailWhenATaskDidNothing) {
         {"Failing", 5, "ERROR: Task \"Task002\" failed: Binder Error: Referenced column \"no_such_column\" not found"},
         {"Unconfigured", 5, "ERROR: Task \"Chart\" did not run: "},
         {"nightly", 4, "ERROR: Flow not found: \"nightly\""},
+        {" Twin ", 4,
+         "ERROR: Multiple flows named \"Twin\" (2). Rename duplicates or use --flow-id. To rename one, open the "
+         "project in Fernhollow and choose Rename on the flow in the sidebar."},
     };
     for (const auto& c : cases) {
         auto run = project.run({project.path(), "--run-flow", c.flow, "--batch"});

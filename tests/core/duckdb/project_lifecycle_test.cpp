@@ -150,11 +150,20 @@ TEST_F(FlowStorageTest, UpdatesQuietSavesAndDeletedRows) {
     EXPECT_EQ(scalar(path, "SELECT name FROM qxj_meta.flows WHERE flow_id = '" + id + "'"), "Back");
     gateway().closeProject();
 
-    // Save as with the same name adds a second row; ids made in one millisecond stay distinct.
+    // Save as under the flow's own name is refused (batch runs find a flow by its name), and the
+    // old id comes back; ids made in one millisecond stay distinct.
+    std::optional<std::string> restored;
+    EXPECT_FALSE(FernhollowWorkflowSaver::saveWorkflowAsFernhollow(
+        {path, id, std::string("Back"), document}, std::string("  Back  "), callbacks,
+        [&](const std::optional<std::string>& back) { restored = back; }));
+    EXPECT_EQ(restored, std::optional<std::string>(id));
+    EXPECT_EQ(messages.last(), "Another flow of this project is already named \"Back\". Batch runs and the scheduler "
+                               "find a flow by its name, so two flows cannot share one: choose another name.");
     ASSERT_TRUE(FernhollowWorkflowSaver::saveWorkflowAsFernhollow({path, id, std::string("Back"), document},
-                                                                  std::string("  Back  "), callbacks, {}));
-    for (int i = 0; i < 5; ++i) FernhollowWorkflowSaver::insertNewEmptyFlow("Burst", path);
-    EXPECT_EQ(scalar(path, "SELECT count(*) FROM qxj_meta.flows WHERE name = 'Back'"), "2");
+                                                                  std::string("  Back again "), callbacks, {}));
+    for (int i = 0; i < 5; ++i) FernhollowWorkflowSaver::insertNewEmptyFlow("Burst " + std::to_string(i), path);
+    EXPECT_EQ(scalar(path, "SELECT count(*) FROM qxj_meta.flows WHERE name = 'Back'"), "1");
+    EXPECT_EQ(scalar(path, "SELECT count(*) FROM qxj_meta.flows WHERE name = 'Back again'"), "1");
     EXPECT_EQ(scalar(path, "SELECT count(DISTINCT flow_id) FROM qxj_meta.flows"), "7");
 }
 

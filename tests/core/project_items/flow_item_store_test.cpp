@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../duckdb/project_fixture.h"
+#include "core/duckdb/flow_names.h"
 #include "core/project_items/flow_item_store.h"
 #include "core/project_items/meta_item_rows.h"
 #include "core/sql_utils/sql_quoting.h"
@@ -34,9 +35,10 @@ TEST_F(FlowItemStoreTest, RenameStoresTheTrimmedNameQuotesAndAllAndRefusesABlank
     EXPECT_NE(flowOf("Year's end", "CAST(updated_at AS VARCHAR)"), "2024-01-01 09:00:00");
     EXPECT_THROW(FlowItemStore::renameFlow(manager, "2", "   "), FernhollowException);
     EXPECT_EQ(flowOf("Sales check v2", "flow_id"), "2");
-    // Flows open by id: a second flow may take the name.
-    FlowItemStore::renameFlow(manager, "2", "Year's end");
-    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows WHERE name = 'Year''s end'"), "2");
+    // Batch runs find a flow by its name: a second flow may not take it.
+    EXPECT_THROW(FlowItemStore::renameFlow(manager, "2", "Year's end"), FlowNameTaken);
+    EXPECT_EQ(scalar("SELECT count(*) FROM qxj_meta.flows WHERE name = 'Year''s end'"), "1");
+    EXPECT_EQ(flowOf("Sales check v2", "flow_id"), "2");
 }
 
 TEST_F(FlowItemStoreTest, DuplicateCopiesTheDocumentUnderTheNextFreeVersion) {

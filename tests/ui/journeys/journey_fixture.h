@@ -259,6 +259,16 @@ protected:
         menu->close();
         return true;
     }
+    // Renames the flow tile `from` from its menu and waits until the list shows `to`.
+    bool renameFlowFromSidebar(const std::string& from, const QString& to) {
+        if (!chooseFromSidebarMenu(SidebarItemKind::flow, from, QStringLiteral("menuRename"))) return false;
+        auto* name = waitFor<QLineEdit>(QStringLiteral("nameField"));
+        if (!name) return false;
+        name->selectAll();
+        QTest::keyClicks(name, to);
+        QTest::mouseClick(name->window()->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return row(SidebarItemKind::flow, to.toStdString()) >= 0; });
+    }
     // The names of the fields, in order.
     static std::vector<std::string> names(const FieldList& fields) {
         std::vector<std::string> out;

@@ -1094,13 +1094,7 @@ TEST_F(JourneyTest, AFlowFromTheRibbonIsConfiguredRunSavedRenamedDuplicatedAndRe
     app->window().actions().action(ShellCommand::saveFlow)->trigger();
     QTRY_VERIFY(app->window().pageState().isSaved());
 
-    ASSERT_TRUE(chooseFromSidebarMenu(SidebarItemKind::flow, "Ledger review", QStringLiteral("menuRename")));
-    auto* name = waitFor<QLineEdit>(QStringLiteral("nameField"));
-    ASSERT_NE(name, nullptr);
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Ledger review Q4"));
-    QTest::mouseClick(name->window()->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
-    QTRY_VERIFY(row(SidebarItemKind::flow, "Ledger review Q4") >= 0);
+    ASSERT_TRUE(renameFlowFromSidebar("Ledger review", QStringLiteral("Ledger review Q4")));
     EXPECT_EQ(app->window().pageState().currentFlowName(), std::optional<std::string>("Ledger review Q4"));
 
     const std::size_t before = list(SidebarItemKind::flow)->tileModel()->items().size();

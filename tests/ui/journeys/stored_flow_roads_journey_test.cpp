@@ -12,6 +12,7 @@
 #include <set>
 #include <sys/wait.h>
 
+#include "core/duckdb/flow_document.h"
 #include "core/flow_canvas/task_palette.h"
 #include "core/sql_utils/sql_quoting.h"
 #include "ui/interchange/import_from_project_dialog.h"
@@ -453,6 +454,57 @@ TEST_F(StoredFlowRoadsJourney, AFlowRunAsksBeforeItReplacesATableTheUserMade) {
     EXPECT_EQ(runBatch(copyOfProject("batch copy.qxj"), "Payments run", &output), 0) << output;
     // The refused run left the user's table as it was.
     EXPECT_NE(tableDigests(refused).at("payments").find("| 2 rows |"), std::string::npos);
+}
+
+// Two flows sharing a name, as an older version could store them: the project opens, lists and
+// opens both, and saves each in its own row; a batch run of the name refuses and says where to
+// rename one, and once one is renamed in the window the other runs by its name.
+TEST_F(StoredFlowRoadsJourney, TwoFlowsOfOneNameFromAnOlderVersionOpenAndOneRenameLetsTheBatchRunIt) {
+    app.reset();
+    db.closeProject();
+    db.openProject(path);
+    for (const char* id : {"f_one", "f_two"}) {
+        AnalyticsTask open(std::string("t_") + id, "Open Table", "", 0, "Task001", Point{120, 160});
+        open.inputData = "Ledger";
+        open.outputTableName = "Task001";
+        const std::string document = FlowDocument::serialize(FlowDocument::build({open}, {}, 2, std::nullopt));
+        db.execute(std::string("INSERT INTO qxj_meta.flows (flow_id, name, flow_json, created_at, updated_at) VALUES ('") +
+                   id + "', 'Twin', " + duckDbSqlStringLiteral(document) + ", now(), now())");
+    }
+    db.closeProject();
+    std::string output;
+    EXPECT_EQ(runBatch(path, "Twin", &output), 4) << output;
+    EXPECT_NE(output.find("ERROR: Multiple flows named \"Twin\" (2). Rename duplicates or use --flow-id. To rename "
+                          "one, open the project in Fernhollow and choose Rename on the flow in the sidebar."),
+              std::string::npos)
+        << output;
+
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    SidebarTileList* flows = nullptr;
+    QTRY_VERIFY((flows = list(SidebarItemKind::flow)) && flows->tileModel()->items().size() == 2);
+    for (int i = 0; i < 2; ++i) {
+        const std::string id = flows->tileModel()->items()[static_cast<size_t>(i)].id;
+        SCOPED_TRACE(id);
+        EXPECT_EQ(flows->tileModel()->items()[static_cast<size_t>(i)].name, "Twin");
+        QTest::mouseDClick(flows->viewport(), Qt::LeftButton, {}, flows->tileRect(i).center());
+        QTRY_COMPARE(app->window().pageState().currentFlowId(), std::optional<std::string>(id));
+        // Its own canvas: one Open Table of its own id.
+        QTRY_VERIFY(app->flow().tasks().size() == 1 && app->flow().tasks().front().id == "t_" + id);
+        // Saved in its own row, under the name it has.
+        QSignalSpy saved(&app->page().files(), &FlowFileController::flowSaved);
+        app->window().actions().action(ShellCommand::saveFlow)->trigger();
+        QTRY_COMPARE(saved.count(), 1);
+        EXPECT_TRUE(saved.takeFirst().at(0).toBool());
+    }
+    EXPECT_EQ(scalar("SELECT string_agg(flow_id, ',' ORDER BY flow_id) FROM qxj_meta.flows WHERE name = 'Twin'"),
+              "f_one,f_two");
+    shot(QStringLiteral("twin_flows_listed"));
+
+    ASSERT_TRUE(renameFlowFromSidebar("Twin", QStringLiteral("Twin (old)")));
+    app.reset();
+    db.closeProject();
+    EXPECT_EQ(runBatch(path, "Twin", &output), 0) << output;
+    EXPECT_NE(output.find("Flow \"Twin\" completed successfully."), std::string::npos) << output;
 }
 
 }  // namespace

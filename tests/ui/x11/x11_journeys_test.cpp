@@ -2585,8 +2585,8 @@ TEST_F(X11Journey, ABareVariableNameIsSaidAtSaveWithTheWorkingName) {
     EXPECT_EQ(flow.task(extract)->filter, "amount > {{vLimit}}");
 }
 
-// A flow renamed from its tile's menu: to a free name it says so; to a name another flow has, it
-// says at once what that means for batch runs and the scheduler.
+// A flow renamed from its tile's menu: to a free name it says so; to a name another flow has, it is
+// refused with what that would mean for batch runs and the scheduler, and keeps its name.
 TEST_F(X11Journey, RenamingAFlowToAnotherFlowsNameSaysWhatItMeansForBatchRuns) {
     app.reset();
     db.closeProject();
@@ -2604,9 +2604,9 @@ TEST_F(X11Journey, RenamingAFlowToAnotherFlowsNameSaysWhatItMeansForBatchRuns) {
     };
     const Case cases[] = {
         {"South", "East", MessageBar::Kind::success, "Flow renamed to \"East\""},
-        {"East", "North", MessageBar::Kind::warning,
-         "Flow renamed to \"North\", a name another flow has too. Batch runs and the scheduler find a flow by its name "
-         "and refuse a name two flows share: rename one of them, or run it in batch by its id (--flow-id)."},
+        {"East", "North", MessageBar::Kind::error,
+         "Another flow of this project is already named \"North\". Batch runs and the scheduler find a flow by its "
+         "name, so two flows cannot share one: choose another name."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
@@ -2633,24 +2633,25 @@ TEST_F(X11Journey, RenamingAFlowToAnotherFlowsNameSaysWhatItMeansForBatchRuns) {
         EXPECT_EQ(MessageBar::current(&app->window())->kind(), c.kind);
         shot(QStringLiteral("flow_rename_") + QLatin1String(c.to));
     }
+    EXPECT_EQ(read("SELECT flow_id FROM qxj_meta.flows WHERE name = 'North'").size(), 1u);
+    EXPECT_EQ(read("SELECT flow_id FROM qxj_meta.flows WHERE flow_id = 'f_South' AND name = 'East'").size(), 1u);
 }
 
-// Save Flow As under a name another flow has says what that means for batch runs and the
-// scheduler: "Choose Another Name" goes back to the name, "Save Anyway" stores a second flow of
-// that name. Flows that share a name still open and run in the window, and the flow saved first
-// keeps what it stored.
-TEST_F(X11Journey, SaveFlowAsUnderATakenNameSaysWhatItMeansAndLetsTheUserChoose) {
+// Save Flow As under a name another flow has asks whether to replace that flow: "Cancel" goes back to
+// the name and stores nothing, "Replace" leaves one flow of that name, holding the canvas, which a
+// batch run then finds by its name. The open flow's own name saves it in its own row.
+TEST_F(X11Journey, SaveFlowAsUnderATakenNameReplacesThatFlowOrGoesBackToTheName) {
     const std::vector<std::string> chain = reviewChain({"amount > 100"});
     ASSERT_EQ(chain.size(), 3u);
     app->window().actions().action(ShellCommand::saveFlow)->trigger();
     QTRY_VERIFY(app->window().pageState().isSaved());
     const std::string firstId = app->window().pageState().currentFlowId().value_or("");
-    const auto storedFirst = [&] {
-        const DbRows rows = read("SELECT name, flow_json FROM qxj_meta.flows WHERE flow_id = '" + firstId + "'");
-        return rows.empty() ? std::string() : dbValueText(rows.front().value(0)) + " " + dbValueText(rows.front().value(1));
+    const auto storedFlows = [&] {
+        std::string all;
+        for (const DbRow& row : read("SELECT flow_id, name, flow_json FROM qxj_meta.flows ORDER BY flow_id"))
+            all += dbValueText(row.value(0)) + "=" + dbValueText(row.value(1)) + ":" + dbValueText(row.value(2)) + "\n";
+        return all;
     };
-    const std::string first = storedFirst();
-    ASSERT_NE(first.find("amount > 100"), std::string::npos);
 
     // File > Save Flow As..., clicked; the name dialog's field.
     const auto saveAsFromTheMenu = [&]() -> QLineEdit* {
@@ -2675,70 +2676,91 @@ TEST_F(X11Journey, SaveFlowAsUnderATakenNameSaysWhatItMeansAndLetsTheUserChoose)
     };
     const QString takenText = QStringLiteral(
         "Another flow of this project is already named \"Review\". Batch runs and the scheduler find a flow by its "
-        "name and refuse a name two flows share, so neither flow could be run there by its name (a batch run could "
-        "still name one by its id, --flow-id). Choose another name, or save a second flow under this one.");
+        "name and refuse a name two flows share, so a name names one flow. Replace that flow with this one, or "
+        "cancel to choose another name.");
     const auto takenQuestion = [&]() -> QDialog* {
         auto* dialog = waitFor<QDialog>(QStringLiteral("flowNameTakenDialog"));
         if (!dialog) return nullptr;
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("confirmText"))->text(), takenText);
+        EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("confirmButton"))->text(), QStringLiteral("Replace"));
+        EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->text(), QStringLiteral("Cancel"));
         return dialog;
     };
+    QSignalSpy saved(&app->page().files(), &FlowFileController::flowSaved);
 
-    // The name the dialog offers is the open flow's own: said, and nothing is stored.
+    // The name the dialog offers is the open flow's own: saved in its own row, nothing asked.
     QLineEdit* field = saveAsFromTheMenu();
     ASSERT_NE(field, nullptr) << "File > Save Flow As... opened no name dialog";
     EXPECT_EQ(field->text(), QStringLiteral("Review"));
     QTRY_VERIFY(field->hasFocus());  // the key goes where the dialog's field is, once it has the keyboard
     input.key("Return");
-    QDialog* question = takenQuestion();
-    ASSERT_NE(question, nullptr) << "a taken name was saved without a word";
-    shot(QStringLiteral("save_as_name_taken"));
-    EXPECT_EQ(read("SELECT 1 FROM qxj_meta.flows").size(), 1u);
-    auto* back = question->findChild<QPushButton*>(QStringLiteral("cancelButton"));
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->text(), QStringLiteral("Choose Another Name"));
-    ASSERT_TRUE(click(back));
-    // Back at the name, which keeps what was typed; another name saves at once.
-    field = waitFor<QLineEdit>(QStringLiteral("nameField"));
-    ASSERT_NE(field, nullptr) << "\"Choose Another Name\" did not go back to the name";
-    EXPECT_EQ(field->text(), QStringLiteral("Review"));
+    QTRY_COMPARE(saved.count(), 1);
+    EXPECT_EQ(saved.takeFirst().at(0).toBool(), true);
+    EXPECT_EQ(app->window().findChild<QDialog*>(QStringLiteral("flowNameTakenDialog")), nullptr);
+    EXPECT_EQ(read("SELECT flow_id FROM qxj_meta.flows").size(), 1u);
+    EXPECT_EQ(app->window().pageState().currentFlowId(), std::optional<std::string>(firstId));
+
+    // Another name makes a copy at once; the copy's extract is then changed and saved.
+    field = saveAsFromTheMenu();
+    ASSERT_NE(field, nullptr);
     typeName(field, QStringLiteral("Review copy"));
     QTRY_COMPARE(app->window().pageState().currentFlowName(), std::optional<std::string>("Review copy"));
-    EXPECT_EQ(app->window().findChild<QDialog*>(QStringLiteral("flowNameTakenDialog")), nullptr);
-    QTRY_VERIFY(row(SidebarItemKind::flow, "Review copy") >= 0);
+    const std::string copyId = app->window().pageState().currentFlowId().value_or("");
+    ASSERT_NE(copyId, firstId);
+    app->flow().editTask(chain[1], [](AnalyticsTask& task) { task.filter = "amount > 300"; });
+    const std::string before = storedFlows();
 
-    // Kept on purpose: a second flow named "Review", which the window opens and runs by its id.
+    // Back to "Review": asked, "Cancel" goes back to the name, and nothing stored changes.
     field = saveAsFromTheMenu();
     ASSERT_NE(field, nullptr);
     typeName(field, QStringLiteral("Review"));
+    QDialog* question = takenQuestion();
+    ASSERT_NE(question, nullptr) << "a taken name was saved without a word";
+    shot(QStringLiteral("save_as_name_taken"));
+    ASSERT_TRUE(click(question->findChild<QPushButton*>(QStringLiteral("cancelButton"))));
+    field = waitFor<QLineEdit>(QStringLiteral("nameField"));
+    ASSERT_NE(field, nullptr) << "\"Cancel\" did not go back to the name";
+    EXPECT_EQ(field->text(), QStringLiteral("Review"));
+    EXPECT_EQ(storedFlows(), before);
+    EXPECT_EQ(app->window().pageState().currentFlowId(), std::optional<std::string>(copyId));
+
+    // "Replace": one "Review", a new row holding the canvas; the copy keeps its own.
+    QTRY_VERIFY(field->hasFocus());
+    input.key("Return");
     question = takenQuestion();
     ASSERT_NE(question, nullptr);
     ASSERT_TRUE(click(question->findChild<QPushButton*>(QStringLiteral("confirmButton"))));
     QTRY_COMPARE(app->window().pageState().currentFlowName(), std::optional<std::string>("Review"));
-    const std::string secondId = app->window().pageState().currentFlowId().value_or("");
-    EXPECT_NE(secondId, firstId);
-    QTRY_COMPARE(read("SELECT flow_id FROM qxj_meta.flows WHERE name = 'Review'").size(), 2u);
-    shot(QStringLiteral("save_as_second_review"));
-    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
-    ASSERT_TRUE(runFlowFromTheToolbar(finished, 1));
-    for (const std::string& id : chain) QTRY_COMPARE(app->flow().task(id)->status, TaskStatus::completed);
-    EXPECT_TRUE(tableExists(tableOf(chain.back())));
+    const std::string replacedBy = app->window().pageState().currentFlowId().value_or("");
+    EXPECT_NE(replacedBy, firstId);
+    EXPECT_NE(replacedBy, copyId);
+    const DbRows reviews = read("SELECT flow_id, flow_json FROM qxj_meta.flows WHERE name = 'Review'");
+    ASSERT_EQ(reviews.size(), 1u);
+    EXPECT_EQ(dbValueText(reviews.front().value(0)), replacedBy);
+    EXPECT_NE(dbValueText(reviews.front().value(1)).find("amount > 300"), std::string::npos);
+    EXPECT_EQ(read("SELECT 1 FROM qxj_meta.flows WHERE flow_id = '" + copyId + "' AND name = 'Review copy'").size(), 1u);
+    int reviewTiles = 0;
+    QTRY_VERIFY(row(SidebarItemKind::flow, "Review copy") >= 0);
+    for (const auto& item : list(SidebarItemKind::flow)->tileModel()->items()) reviewTiles += item.name == "Review";
+    EXPECT_EQ(reviewTiles, 1);
+    shot(QStringLiteral("save_as_replaced"));
+    const std::string sorted = flowTaskTableName(app->flow().task(chain.back())->outputTableName, replacedBy);
 
-    // The first "Review", opened from its tile, loads and runs; its stored flow is as it was.
-    const auto& items = list(SidebarItemKind::flow)->tileModel()->items();
-    int firstRow = -1;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].id == firstId) firstRow = static_cast<int>(i);
-    ASSERT_GE(firstRow, 0);
-    QSignalSpy loaded(&app->page().files(), &FlowFileController::flowLoaded);
-    auto* tiles = list(SidebarItemKind::flow);
-    ASSERT_TRUE(doubleClickAt(tiles->viewport(), tiles->viewport()->mapToGlobal(tiles->tileRect(firstRow).center())));
-    QTRY_VERIFY(loaded.count() >= 1);
-    QTRY_COMPARE(app->window().pageState().currentFlowId(), std::optional<std::string>(firstId));
-    ASSERT_TRUE(runFlowFromTheToolbar(finished, 2));
-    for (const AnalyticsTask& task : app->flow().tasks()) QTRY_COMPARE(app->flow().task(task.id)->status, TaskStatus::completed);
-    EXPECT_EQ(storedFirst(), first);
-    shot(QStringLiteral("save_as_first_review_ran"));
+    // The window lets go of the file; the batch run finds "Review" by its name and runs it.
+    app.reset();
+    db.closeProject();
+    QProcess child;
+    child.start(QStringLiteral(FERNHOLLOW_BINARY_DIR "/src/app/fernhollow"),
+                {QString::fromStdString(path), QStringLiteral("--batch"), QStringLiteral("--run-flow"),
+                 QStringLiteral("Review"), QStringLiteral("--exit-on-complete")});
+    ASSERT_TRUE(child.waitForFinished(kPatienceMs));
+    const std::string said = child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << said;
+    EXPECT_NE(said.find("Flow \"Review\" completed successfully."), std::string::npos) << said;
+    db.openProject(path);
+    // The Ledger's amounts are 10.5 * id for id 0..39: over 300 from id 29 on.
+    EXPECT_EQ(dbValueText(db.query("SELECT count(*) FROM main.\"" + sorted + "\"").front().value(0)), "11");
+    db.closeProject();
 }
 
 
