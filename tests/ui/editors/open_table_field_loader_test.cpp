@@ -64,12 +64,12 @@ TEST(OpenTableFieldLoader, LateFieldsReachTheTasksBelowInBothModes) {
         const std::string path = (dir / "fields.qxj").string();
         const std::string aclPath = (dir / "Audit.ACL").string();
         const auto aclProject = [&](bool withMemo) {
-            std::string text =
-                "@ACL1800\n"
-                "^LAYOUT   Sales                                                                    " +
-                std::string(withMemo ? "50" : "40") + " D.T,\n"
-                "Amount               PRINT           1   10 2\n"
-                "Vendor               ASCII          11   30\n";
+            // Appended, not added: g++ 12 in Release warns of a memcpy it cannot bound in the sum.
+            std::string text = "@ACL1800\n^LAYOUT   Sales                                                                    ";
+            text += withMemo ? "50" : "40";
+            text += " D.T,\n"
+                    "Amount               PRINT           1   10 2\n"
+                    "Vendor               ASCII          11   30\n";
             if (withMemo) text += "Memo                 ASCII          41   10\n";
             fernhollow::testing::writeFile(aclPath, text + "^FORMAT   Sales Sales \"\" \"Sales.fil\" 0 ASCII\n");
         };
