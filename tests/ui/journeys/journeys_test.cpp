@@ -1676,6 +1676,17 @@ protected:
         if (!tile) return {TaskStatus::notProcessed, false, QStringLiteral("no tile")};
         return {tile->look().runStatus, tile->look().outputNotKept, tile->toolTip()};
     }
+    // The Extract editor of `id` opened, its filter replaced by typing `filter`, and Save pressed.
+    void typeFilterAndSave(const std::string& id, const QString& filter) {
+        QWidget* editor = openEditor(id);
+        ASSERT_NE(editor, nullptr);
+        auto* expression = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
+        ASSERT_NE(expression, nullptr);
+        expression->setFocus();
+        QTest::keyClick(expression, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(expression, filter);
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    }
     void runAndWait(QSignalSpy& finished, int count) {
         QTest::mouseClick(pill("runFlow"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == count, 30000);
@@ -1851,14 +1862,7 @@ TEST_F(RunStateJourney, AReopenedFlowShowsHowItsLastRunEndedInTheWindowOrInBatch
 
     // An edit takes the extract's run away; its undo, with the table still that run's, brings it back.
     FlowModel& reopened = app->flow();
-    QWidget* editor = openEditor(large);
-    ASSERT_NE(editor, nullptr);
-    auto* expression = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
-    ASSERT_NE(expression, nullptr);
-    expression->setFocus();
-    QTest::keyClick(expression, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(expression, QStringLiteral("amount > 40"));
-    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(typeFilterAndSave(large, QStringLiteral("amount > 40")));
     QTRY_COMPARE(reopened.task(large)->filter, std::string("amount > 40"));
     QTRY_COMPARE(shown(large).frame, TaskStatus::notProcessed);
     auto* undo = waitFor<QAbstractButton>(QStringLiteral("toolButton_undo"));
@@ -1921,14 +1925,7 @@ TEST_F(RunStateJourney, SavingAnEditorWithNothingChangedKeepsTheRunsThatStand) {
     shot("unchanged_save_keeps_runs");
 
     // Changed: the extract and the one it feeds have not run with these settings.
-    QWidget* editor = openEditor(large);
-    ASSERT_NE(editor, nullptr);
-    auto* expression = editor->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
-    ASSERT_NE(expression, nullptr);
-    expression->setFocus();
-    QTest::keyClick(expression, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(expression, QStringLiteral("amount > 40"));
-    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(typeFilterAndSave(large, QStringLiteral("amount > 40")));
     QTRY_COMPARE(flow.task(large)->filter, std::string("amount > 40"));
     QTRY_COMPARE(shown(large).frame, TaskStatus::notProcessed);
     EXPECT_EQ(shown(small).frame, TaskStatus::notProcessed);
