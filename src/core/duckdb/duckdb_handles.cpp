@@ -1,6 +1,7 @@
 #include "core/duckdb/duckdb_handles.h"
 
 #include "core/duckdb/duckdb_exception.h"
+#include "core/utils/usable_cores.h"
 
 namespace fernhollow {
 
@@ -8,7 +9,10 @@ DuckDbDatabaseHandle::DuckDbDatabaseHandle(const std::string& path,
                                            const std::vector<std::pair<std::string, std::string>>& settings) {
     duckdb_config config = nullptr;
     if (duckdb_create_config(&config) != DuckDBSuccess) throw DuckDbException("Could not create DuckDB configuration");
-    for (const auto& [name, value] : settings) {
+    // DuckDB counts every online core; under taskset or a cpuset its threads would only take turns.
+    std::vector<std::pair<std::string, std::string>> all{{"threads", std::to_string(usableCores())}};
+    all.insert(all.end(), settings.begin(), settings.end());
+    for (const auto& [name, value] : all) {
         if (duckdb_set_config(config, name.c_str(), value.c_str()) != DuckDBSuccess) {
             duckdb_destroy_config(&config);
             throw DuckDbException("Invalid DuckDB setting: " + name);

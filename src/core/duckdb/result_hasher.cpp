@@ -14,6 +14,7 @@
 #include <openssl/evp.h>
 
 #include "core/utils/fernhollow_exception.h"
+#include "core/utils/usable_cores.h"
 
 namespace fernhollow {
 
@@ -369,7 +370,7 @@ struct ResultHasher::State {
         layout(block);  // the writers read it; it changes only once every slot is digested
         std::unique_lock lock(mutex);
         if (writers.empty()) {
-            const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+            const unsigned cores = std::max(2u, usableCores());
             const unsigned count = std::min(kWriterThreads, cores - 1);
             for (unsigned i = 0; i < count; ++i) writers.emplace_back([this] { writeChunks(); });
         }

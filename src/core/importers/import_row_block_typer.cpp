@@ -1,11 +1,12 @@
 #include "core/importers/import_row_block_typer.h"
 
 #include <algorithm>
-#include <thread>
+
+#include "core/utils/usable_cores.h"
 
 namespace fernhollow {
 
-std::size_t importTypingThreads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 8); }
+std::size_t importTypingThreads() { return std::clamp<std::size_t>(usableCores() / 2, 2, 8); }
 
 ImportRowBlockTyper::ImportRowBlockTyper(const std::vector<ImportColumn>& columns, std::size_t threads, RowSink onRow)
     : typer_(columns),

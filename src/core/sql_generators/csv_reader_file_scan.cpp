@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/sql_generators/csv_reader_file.h"
+#include "core/utils/usable_cores.h"
 #include "core/utils/utf8_text.h"
 
 namespace fernhollow {
@@ -123,7 +124,7 @@ std::optional<CsvQuickScan> quickScanCsvFile(const std::string& path, const CsvQ
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     const auto size = static_cast<std::size_t>(status.st_size);
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t threads = std::clamp<std::size_t>(usableCores(), 1, 8);
     const std::size_t ranges = std::clamp<std::size_t>(size / std::max<std::size_t>(sizes.rangeAtLeast, 1), 1, threads);
     const std::vector<std::size_t> starts = csvRangeStarts(fd, size, ranges);
     const std::size_t chunk = std::max<std::size_t>(sizes.chunk, 1);

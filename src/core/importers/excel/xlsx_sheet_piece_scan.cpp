@@ -14,6 +14,7 @@
 #include "core/importers/excel/xlsx_row_assembler.h"
 #include "core/importers/excel/xlsx_sheet_scanner.h"
 #include "core/importers/excel/xml_event_reader.h"
+#include "core/utils/usable_cores.h"
 
 namespace fernhollow {
 
@@ -78,7 +79,7 @@ public:
           styles_(styles),
           date1904_(date1904),
           pieceBytes_(std::max<std::size_t>(pieceBytes, 1)),
-          mostWorkers_(std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1),
+          mostWorkers_(std::clamp(usableCores(), 2u, 5u) - 1),
           pieces_(2 * mostWorkers_ + 2) {}
 
     ~PieceScan() {
