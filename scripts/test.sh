@@ -21,7 +21,15 @@ stage_done setup
 "$root/scripts/build.sh" "$type" "$dir" -DFERNHOLLOW_LINE_TABLES_ONLY=ON -DFERNHOLLOW_WERROR=ON
 stage_done build
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure --timeout 600
+# The tests' projects go to memory where it has room: every commit DuckDB makes waits for the
+# disk (fsync), and a suite of projects written, closed and reopened spends half its time so.
+# The suite peaks under 200 MB there. FERNHOLLOW_TEST_TMPDIR names another folder.
+suite_tmp="${FERNHOLLOW_TEST_TMPDIR:-}"
+if [ -z "$suite_tmp" ] && [ -d /dev/shm ] && [ "$(df -Pk /dev/shm | awk 'NR==2{print $4}')" -gt 4194304 ]; then
+  suite_tmp="$(mktemp -d /dev/shm/fernhollow-suite.XXXXXX)"
+  trap 'rm -rf "$suite_tmp"' EXIT
+fi
+TMPDIR="${suite_tmp:-${TMPDIR:-/tmp}}" ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure --timeout 600
 stage_done suite
 # The whole tree (application, tests and benchmarks) is also built in Release with warnings as
 # errors: the optimiser sees what the Debug build cannot, in the tests' and benchmarks' code too. It
