@@ -179,6 +179,8 @@ Json fieldJson(const PrintReportFieldDefinition& field) {
     return out;
 }
 
+constexpr int kWidestSpanTest = 1000000;
+
 LineFilter filterFromRecord(const Json& record, LineType type) {
     LineFilter filter;
     filter.lineType = type;
@@ -191,6 +193,12 @@ LineFilter filterFromRecord(const Json& record, LineType type) {
     filter.column = wholeNumber(*match, "col").value_or(1) - 1;
     filter.literal = json_reading::optionalString(*match, "literal").value_or(".");
     const std::optional<int> width = wholeNumber(*match, "width");
+    // The test's text is padded to its width: a pasted width of a billion would take gigabytes.
+    if (width && *width > kWidestSpanTest && isSpanTest(filter.matchType)) {
+        throw PrintReportFormatError("The test of record type \"" + json_reading::optionalString(record, "name").value_or("") +
+                                     "\" is " + std::to_string(*width) + " columns wide; a test reads at most " +
+                                     std::to_string(kWidestSpanTest) + " columns of a line");
+    }
     if (width && *width > 0 && isSpanTest(filter.matchType)) {
         const std::size_t wanted = static_cast<std::size_t>(*width);
         filter.literal = report_columns::span(filter.literal, 0, wanted);

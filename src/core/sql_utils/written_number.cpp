@@ -14,9 +14,16 @@ constexpr std::array<std::string_view, 13> kDroppedMarks = {
 
 std::string withoutMarks(std::string_view text) {
     std::string out;
+    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        if (std::isspace(static_cast<unsigned char>(text[i]))) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (std::isspace(c)) {
             ++i;
+            continue;
+        }
+        // Every mark starts with '$', a capital or a byte past ASCII: the rest is kept as it is.
+        if (c != '$' && c < 0x80 && !(c >= 'A' && c <= 'Z')) {
+            out += text[i++];
             continue;
         }
         // A dollar's country letters go with it ("R$ 1.234,56", "US$ 5").

@@ -405,12 +405,13 @@ void CsvImportScreen::refreshPreview() {
             if (model_.isRenamed(i)) column.subtitle = "from \u201c" + q(headers[i]) + "\u201d";
             column.typeLabels = labels;
             column.typeIndex = static_cast<int>(std::find(types.begin(), types.end(), chosen) - types.begin());
+            // The reason reads every sample of the column again: once per column.
+            const std::string why = model_.guessReason(i);
             if (chosen == CsvPreviewColumnType::automatic) {
                 column.resolvedNote = "\u2192 " + q(csvPreviewColumnTypeLabel(resolved));
-                const std::string why = model_.guessReason(i);
                 if (!why.empty()) column.resolvedNote += ": " + q(why);
             }
-            column.width = resolved == CsvPreviewColumnType::dateTime || !model_.guessReason(i).empty() ? 200 : 124;
+            column.width = resolved == CsvPreviewColumnType::dateTime || !why.empty() ? 200 : 124;
             if (resolved == CsvPreviewColumnType::numeric) {
                 column.mostDecimals = kMostCsvDecimals;
                 column.markLabels = {"Point (.)", "Comma (,)"};

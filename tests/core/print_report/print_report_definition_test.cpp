@@ -338,6 +338,12 @@ TEST(PrintReportDefinition, LoadFailuresSayWhatIsWrong) {
         {R"({"import": {}})", "import.fromFile is required"},
         {R"({"import": {"fromFile": 3}})", "fromFile"},
         {R"({"import": {"fromFile": "/a.txt"}, "recordTypes": {}})", "Expected recordTypes to be an array"},
+        // A test's text is padded to its width: a pasted width of a billion is refused, not allocated.
+        {R"({"import": {"fromFile": "/a.txt"}, "recordTypes": [{"name": "Detail", "match": {"type": "numericAt",
+            "row": 1, "col": 3, "literal": "  ", "width": 6666666666666666666664}}]})",
+         "The test of record type \"Detail\" is 1000000000 columns wide; a test reads at most 1000000 columns of a line"},
+        {R"({"import": {"fromFile": "/a.txt"}, "recordTypes": [{"name": "Detail", "match": {"type": "numericAt",
+            "row": 1, "col": 3, "literal": "  ", "width": 1000000}}]})", ""},
     };
     for (const Case& c : cases) {
         FakeSource source;
