@@ -156,9 +156,10 @@ std::string conversionCheckSummary(const ConversionCheck& check) {
 }
 
 std::string sourceNoteOfSummary(const std::string& summary) {
-    // The note is written by newColumnsNote, the one text of a column the source gained.
-    if (summary.rfind("New columns in ", 0) != 0) return "";
-    return summary.substr(0, summary.find('\n'));
+    for (const std::string_view start : kSourceNoteStarts) {
+        if (summary.starts_with(start)) return summary.substr(0, summary.find('\n'));
+    }
+    return "";
 }
 
 bool summaryTellsLostValues(const std::string& summary) {

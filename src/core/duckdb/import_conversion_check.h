@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fernhollow {
@@ -93,6 +95,10 @@ ConversionCheck runConversionLossStage(DuckDbManager& manager, const std::string
 // "Amount: 2 became empty (row 4 "£23,705", row 9 "n/a")", after the source's note on a line of
 // its own. Empty for a clean check.
 std::string conversionCheckSummary(const ConversionCheck& check);
+// The first words of each note a source note may hold, on one line: the columns a source gained
+// (newColumnsNote), a report's heading or footer fields that overwrite each other.
+inline constexpr std::array<std::string_view, 3> kSourceNoteStarts = {"New columns in ", "Heading fields ",
+                                                                      "Footer fields "};
 // A summary's two parts back: the source's note (its first line, when it is one) and whether
 // values were lost.
 std::string sourceNoteOfSummary(const std::string& summary);

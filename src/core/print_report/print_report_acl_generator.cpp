@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <regex>
 #include <string_view>
 
@@ -42,15 +43,15 @@ bool isPlainAclName(const std::string& name) {
     });
 }
 
-std::string recordClause(const RecordBlock& block, const std::vector<const PrintReportFieldDefinition*>& fields,
-                         const std::vector<LineFilter>& filters) {
-    const auto filter = std::find_if(filters.begin(), filters.end(),
-                                     [&](const LineFilter& f) { return f.lineType == block.lineType; });
+// One RECORD clause: its name, its test (the kind's default test at the first field when there is
+// none) and its FIELD clauses.
+std::string recordClause(const RecordBlock& block, const std::string& name, const std::optional<LineFilter>& test,
+                         const std::vector<const PrintReportFieldDefinition*>& fields) {
     int column = 0;
     std::string literal;
-    if (filter != filters.end()) {
-        column = filter->column + 1;
-        literal = filter->literal;
+    if (test) {
+        column = test->column + 1;
+        literal = test->literal;
     } else {
         // The detail test stands at the first field's end; the others at their first field's start.
         column = block.lineType == LineType::data ? fields.front()->endCol : fields.front()->startCol + 1;
@@ -58,7 +59,7 @@ std::string recordClause(const RecordBlock& block, const std::vector<const Print
     }
     const std::string at = std::to_string(column);
     const std::string third = block.lineType == LineType::data ? at : "0";
-    std::string text = "RECORD \"" + std::string(block.name) + "\" " + std::to_string(block.number) +
+    std::string text = "RECORD " + acl::aclQuotedToken(name) + " " + std::to_string(block.number) +
                        " 1 0 TEST 0 0 AT 1," + at + "," + third + " 7 " + acl::aclQuotedToken(literal) + " ";
     for (const PrintReportFieldDefinition* field : fields) {
         const int width = field->endCol - field->startCol;
@@ -70,6 +71,73 @@ std::string recordClause(const RecordBlock& block, const std::vector<const Print
                 std::to_string(decimals) + " WID " + std::to_string(width) + "  PIC \"\" AS \"\" ";
     }
     return text;
+}
+
+// The records of one kind: where its header or footer fields keep their own tests (heading
+// levels), one record per test with the fields marked on its lines, named apart (Header1,
+// Header2, ...) as the definition names them; otherwise one record with the kind's first test
+// and every field. `shared` receives the fields a record reads from fewer lines than the reader
+// does: those that take any line of the kind, where the kind has more tests than their record.
+struct KindRecords {
+    std::string clauses;
+    std::vector<const PrintReportFieldDefinition*> shared;
+    std::vector<LineFilter> tests;
+};
+
+KindRecords kindRecords(const ReportReaderController& controller, const RecordBlock& block) {
+    KindRecords out;
+    std::vector<const PrintReportFieldDefinition*> fields;
+    for (const PrintReportFieldDefinition& field : controller.fields()) {
+        if (field.rowType == block.lineType) fields.push_back(&field);
+    }
+    if (fields.empty()) return out;
+    for (const LineFilter& filter : controller.filters()) {
+        if (filter.lineType == block.lineType && std::find(out.tests.begin(), out.tests.end(), filter) == out.tests.end())
+            out.tests.push_back(filter);
+    }
+    std::vector<std::vector<const PrintReportFieldDefinition*>> byTest(std::max<std::size_t>(out.tests.size(), 1));
+    for (const PrintReportFieldDefinition* field : fields) {
+        const std::optional<LineFilter> own = controller.sourceTestOf(*field);
+        const auto at = own ? std::find(out.tests.begin(), out.tests.end(), *own) : out.tests.end();
+        if (at == out.tests.end()) {
+            byTest.front().push_back(field);
+            if (out.tests.size() > 1) out.shared.push_back(field);
+        } else {
+            byTest[static_cast<std::size_t>(at - out.tests.begin())].push_back(field);
+        }
+    }
+    const std::string stem(block.name, std::char_traits<char>::length(block.name) - 1);  // "Header", "Footer"
+    for (std::size_t i = 0; i < byTest.size(); ++i) {
+        if (byTest[i].empty()) continue;
+        const std::string name = i == 0 ? std::string(block.name) : stem + std::to_string(i + 1);
+        out.clauses += recordClause(block, name, out.tests.empty() ? std::nullopt : std::optional<LineFilter>(out.tests[i]),
+                                    byTest[i]);
+    }
+    return out;
+}
+
+// A test as the reader's filter list shows it: Position 0: "WAREHOUSE:", with its kind when it
+// is not an exact match.
+std::string shownTest(const LineFilter& test) {
+    std::string shown = "Position " + std::to_string(test.column) + ": \"" + test.literal + "\"";
+    if (test.matchType != MatchType::exact) shown += std::string(" (") + matchTypeName(test.matchType) + ")";
+    return shown;
+}
+
+// The COMMENT line naming the fields a kind's records read from fewer lines than the reader.
+std::string leftOutComment(const RecordBlock& block, const KindRecords& records) {
+    static constexpr std::array<const char*, 3> kinds = {"Detail", "Heading", "Footer"};
+    std::string names;
+    for (const PrintReportFieldDefinition* field : records.shared) names += (names.empty() ? "\"" : ", \"") + field->name + "\"";
+    std::string others;
+    for (std::size_t i = 1; i < records.tests.size(); ++i) others += (others.empty() ? "" : "; ") + shownTest(records.tests[i]);
+    std::string comment = std::string("COMMENT ") + kinds[static_cast<std::size_t>(block.number)] + " fields " + names +
+                          " are read here only from the lines of the test " + shownTest(records.tests.front()) +
+                          ", the report reader reads them also from the lines of " + others +
+                          ": one test to a record, the command leaves those lines out.";
+    // One line, whatever a name or a test holds: a line break would start a command of its own.
+    std::replace_if(comment.begin(), comment.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return comment;
 }
 
 // `text` matched literally inside an ECMAScript pattern.
@@ -91,14 +159,13 @@ std::string generatePrintReportAclCode(const ReportReaderController& controller)
     const std::string safeTable = isPlainAclName(table) ? table : sanitizeFieldName(table);
     std::string code = "IMPORT PRINT TO " + safeTable + " " + acl::aclQuotedPath("C:/ACL/" + safeTable + ".FIL") +
                        " FROM " + acl::aclQuotedPath(controller.fromFile().value_or("Report.txt")) + " 0 ";
+    std::string comments;
     for (const RecordBlock& block : kRecordBlocks) {
-        std::vector<const PrintReportFieldDefinition*> fields;
-        for (const PrintReportFieldDefinition& field : controller.fields()) {
-            if (field.rowType == block.lineType) fields.push_back(&field);
-        }
-        if (!fields.empty()) code += recordClause(block, fields, controller.filters());
+        const KindRecords records = kindRecords(controller, block);
+        code += records.clauses;
+        if (!records.shared.empty()) comments += leftOutComment(block, records) + "\n";
     }
-    return config_text::trim(code);
+    return comments + config_text::trim(code);
 }
 
 std::optional<AclFieldClause> findPrintReportAclFieldClause(const std::string& code, const std::string& name) {

@@ -13,6 +13,7 @@
 #include "core/importers/import_table_writer.h"
 #include "core/print_report/print_report_definition.h"
 #include "core/print_report/print_report_source.h"
+#include "core/print_report/report_shared_heading_note.h"
 #include "core/qxj/import_print_report_qxj_command.h"
 #include "core/sql_utils/duckdb_date_formats.h"
 #include "core/utils/config_regex.h"
@@ -135,6 +136,7 @@ namespace {
 struct PrintReportImportRows {
     std::vector<ImportColumn> columns;
     std::vector<PrintReportRow> rows;
+    std::string sharedHeadingNote;  // heading fields that overwrite each other (a run says so)
 };
 
 // The rows the controller extracts (or those a caller extracted already), typed as the table
@@ -236,7 +238,9 @@ PrintReportImportRows readPrintReportImportRows(const std::string& definition, c
     loadPrintReportFromJson(
         controller, definition, [](const std::string& path) { return readPrintReportSourceFile(path); }, options);
     if (controller.fields().empty()) throw FernhollowException("Print report JSON defines no fields");
-    return importRowsOf(controller);
+    PrintReportImportRows read = importRowsOf(controller);
+    read.sharedHeadingNote = sharedHeadingFieldsNote(controller);
+    return read;
 }
 
 }  // namespace
@@ -281,6 +285,10 @@ int64_t importPrintReportToDuckDb(DuckDbManager& manager, const std::string& def
         count = writer.commit();
         check = withReshapedNumbers(writer.conversionCheck(), read);
     }
+    // A definition saved before heading fields kept their own tests reads as it did, and says
+    // where its fields overwrite each other.
+    if (!read.sharedHeadingNote.empty())
+        check.sourceNote += (check.sourceNote.empty() ? "" : " ") + read.sharedHeadingNote;
     recordPrintReportImportMetadata(manager, source, definition, tableName, originFlowId, originScriptId);
     // A value that did not convert is never lost in silence.
     if (!check.empty() && manager.logger())

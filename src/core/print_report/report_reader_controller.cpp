@@ -87,13 +87,10 @@ std::vector<PrintReportRow> ReportReaderController::extractedTableRows() const {
     };
     std::vector<Nearest> nearest;
     std::vector<std::size_t> sourceOf(fields_.size(), SIZE_MAX);
-    const bool headerTests = fieldsKeepTheirTests(LineType::header);
-    const bool footerTests = fieldsKeepTheirTests(LineType::footer);
     for (std::size_t f = 0; f < fields_.size(); ++f) {
         const PrintReportFieldDefinition& field = fields_[f];
         if (field.rowType != LineType::header && field.rowType != LineType::footer) continue;
-        const bool kept = field.rowType == LineType::header ? headerTests : footerTests;
-        const std::optional<LineFilter> trap = kept && field.trap ? field.trap : std::nullopt;
+        const std::optional<LineFilter> trap = sourceTestOf(field);
         auto found = std::find_if(nearest.begin(), nearest.end(),
                                   [&](const Nearest& n) { return n.type == field.rowType && n.trap == trap; });
         if (found == nearest.end()) {
@@ -142,6 +139,11 @@ bool ReportReaderController::fieldsKeepTheirTests(LineType type) const {
             tests.push_back(&*field.trap);
     }
     return tests.size() >= 2;
+}
+
+std::optional<LineFilter> ReportReaderController::sourceTestOf(const PrintReportFieldDefinition& field) const {
+    if (field.rowType == LineType::data || !field.trap || !fieldsKeepTheirTests(field.rowType)) return std::nullopt;
+    return field.trap;
 }
 
 std::optional<LineFilter> ReportReaderController::typingFilter(int index) const {

@@ -55,6 +55,9 @@ public:
     // marked on lines of one test, beside other tests that only pick more lines of the same
     // kind, take the nearest line of their type, whatever its test.
     bool fieldsKeepTheirTests(LineType type) const;
+    // The test whose lines a header or footer field takes its value from; none for a data field
+    // and for one that takes the nearest line of its type, whatever its test.
+    std::optional<LineFilter> sourceTestOf(const PrintReportFieldDefinition& field) const;
     // The filter that gave line `index` its type: the first of its type that matches it; none
     // for an untyped line.
     std::optional<LineFilter> typingFilter(int index) const;

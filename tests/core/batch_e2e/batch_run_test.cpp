@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "core/duckdb/command_log_journal.h"
@@ -572,6 +573,85 @@ TEST(BatchRun, APrintReportKeepsEachHeadingsValueAndNamesTheZerosANumberCuts) {
                   std::string::npos)
             << taskName << "\n" << run.out;
     }
+}
+
+// The heading lines of kCandyStockReport and the cut of a heading field (columns 12 to 14).
+bool candyHeading(const std::string& line) {
+    return line.starts_with("WAREHOUSE:") || line.starts_with("VENDOR:") || line.starts_with("CANDY:");
+}
+std::string candyHeadingValue(const std::string& line) {
+    std::string value = line.substr(11, 3);
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    return value;
+}
+
+// Definitions as the reader wrote them before heading fields kept their own tests: each header
+// test a record named Header1, every heading field with the first. One over the three heading
+// levels reads as it did (each field from the nearest heading line of any level) and its run
+// names the fields that overwrite each other; one with a single header test says nothing.
+TEST(BatchRun, AnOlderDefinitionWithSeveralHeader1TestsRunsAsItDidAndNamesTheFieldsThatOverwriteEachOther) {
+    BatchProject project;
+    const std::string report = project.file("stock.txt").string();
+    std::ofstream(report, std::ios::binary) << kCandyStockReport;
+    using Json = nlohmann::ordered_json;
+    const auto headingField = [](const char* name) {
+        return Json{{"name", name}, {"dataType", "string"}, {"location", {{"row", 1}, {"col", 12}}}, {"width", 3}, {"decimals", 0}};
+    };
+    const auto record = [](const char* name, const char* literal, Json fields) {
+        return Json{{"name", name},
+                    {"match", {{"type", "literalAt"}, {"row", 1}, {"col", 1}, {"literal", literal}}},
+                    {"fields", std::move(fields)}};
+    };
+    const Json detail = {{"name", "Detail"},
+                         {"match", {{"type", "numericAt"}, {"row", 1}, {"col", 3}, {"literal", "1001"}, {"width", 4}}},
+                         {"fields", {{{"name", "Item"}, {"dataType", "string"}, {"location", {{"row", 1}, {"col", 3}}},
+                                      {"width", 4}, {"decimals", 0}}}}};
+    const auto definition = [&](Json records) {
+        return Json{{"import", {{"fromFile", report}}}, {"recordTypes", std::move(records)}}.dump(2);
+    };
+    auto levels = task("t1", "Import Data", "Task001", 100, "PRINT_REPORT");
+    levels.outputTableName = "stock_levels";
+    levels.printReportJson = definition(
+        {detail, record("Header1", "WAREHOUSE:", {headingField("Warehouse"), headingField("Vendor"), headingField("Candy")}),
+         record("Header1", "VENDOR:", Json::array()), record("Header1", "CANDY:", Json::array())});
+    auto single = task("t2", "Import Data", "Task002", 200, "PRINT_REPORT");
+    single.outputTableName = "stock_candy";
+    single.printReportJson = definition({detail, record("Header1", "CANDY:", {headingField("Candy")})});
+    project.addFlow("f1", "Stock", flowJson({levels, single}, {}));
+
+    auto run = project.run({project.path(), "--run-flow", "Stock", "--batch"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    // Read from the report's text: the nearest heading line above each item, and the nearest CANDY: line.
+    std::string nearest;
+    std::string candy;
+    std::string anyLevel;
+    std::string candyOnly;
+    std::istringstream lines(kCandyStockReport);
+    for (std::string line; std::getline(lines, line);) {
+        if (candyHeading(line)) nearest = candyHeadingValue(line);
+        if (line.starts_with("CANDY:")) candy = candyHeadingValue(line);
+        if (candyHeading(line)) continue;
+        const std::string item = line.substr(2, 4);
+        anyLevel += (anyLevel.empty() ? "" : "; ") + nearest + " " + nearest + " " + nearest + " " + item;
+        candyOnly += (candyOnly.empty() ? "" : "; ") + candy + " " + item;
+    }
+    EXPECT_EQ(project.scalar("SELECT string_agg(Warehouse || ' ' || Vendor || ' ' || Candy || ' ' || Item, '; ' ORDER BY rowid) "
+                             "FROM main.stock_levels"),
+              anyLevel)
+        << run.out;
+    EXPECT_EQ(project.scalar("SELECT string_agg(Candy || ' ' || Item, '; ' ORDER BY rowid) FROM main.stock_candy"), candyOnly)
+        << run.out;
+    const std::string note =
+        "Heading fields \"Warehouse\", \"Vendor\", \"Candy\" share one heading type: each row takes them all from the "
+        "nearest heading line above it, whichever of the type's 3 tests typed it, so line 2 (\"VENDOR:    V10\") "
+        "overwrites line 1 (\"WAREHOUSE: W1\") in every one of them. Mark each field again on its own heading line in "
+        "the report reader.";
+    EXPECT_NE(run.out.find("WARNING: Print report import of task Task001: " + note + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("import of task Task002:"), std::string::npos) << run.out;
+    // The run's log keeps it beside the import.
+    EXPECT_EQ(project.scalar("SELECT string_agg(result_summary, ' | ') FROM qxj_meta.command_log "
+                             "WHERE command_text LIKE '-- conversion check of table %'"),
+              "Imported table \"stock_levels\" from print report. " + note);
 }
 
 // A Join that selects one field thousands of times (a fuzzed flow once took seconds here): the

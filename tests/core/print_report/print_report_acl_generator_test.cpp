@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/print_report/print_report_acl_generator.h"
@@ -85,6 +86,64 @@ TEST(PrintReportAclCode, AFieldsClauseIsFoundByItsNameAlone) {
         EXPECT_EQ(code.substr(found->offset, found->length), c.clause) << c.name;
     }
     for (const char* absent : {"", "A", "Tota", "RECORD"}) EXPECT_FALSE(findPrintReportAclFieldClause(code, absent)) << absent;
+}
+
+// Warehouse, vendor and candy headings over items, each heading's value at column 12.
+const char* kStockReport = "WAREHOUSE: W1\nVENDOR:    V10\nCANDY:     C01\n  1001  Fudge\nCANDY:     C02\n  1002  Toffee\n";
+
+std::string headingClause(const char* record, const char* literal, const char* field) {
+    return std::string("RECORD \"") + record + "\" 1 1 0 TEST 0 0 AT 1,1,0 7 \"" + literal + "\" FIELD \"" + field +
+           "\" C AT 1,12 SIZE 3,1 DEC 0 WID 3  PIC \"\" AS \"\"";
+}
+
+// Heading fields marked on three kinds of heading line write a record per heading test, each
+// with its own field, as the definition names them; where the fields take any heading line (a
+// definition saved before, all under Header1) the one record's test is the first, and a comment
+// line names the fields and the tests the command leaves out, as it does for a second detail test.
+TEST(PrintReportAclCode, EveryHeadingTestIsARecordOrTheFieldsItLeavesOutAreNamed) {
+    const std::string head = "IMPORT PRINT TO stock \"C:/ACL/stock.FIL\" FROM \"/r/stock.txt\" 0 "
+                             "RECORD \"Detail\" 0 1 0 TEST 0 0 AT 1,3,3 7 \"    \" "
+                             "FIELD \"Item\" C AT 1,3 SIZE 4,1 DEC 0 WID 4  PIC \"\" AS \"\" ";
+    const auto reader = [](bool marked) {
+        ReportReaderController controller;
+        controller.loadReportFromText(kStockReport, "/r/stock.txt");
+        for (const char* heading : {"WAREHOUSE:", "VENDOR:", "CANDY:"})
+            controller.addFilter({LineType::header, 0, heading, MatchType::exact});
+        controller.addFilter({LineType::data, 2, "    ", MatchType::numeric});
+        for (const auto& [name, line] : {std::pair("Warehouse", 0), std::pair("Vendor", 1), std::pair("Candy", 2)})
+            controller.createField(name, 11, 14, LineType::header, std::nullopt, std::nullopt, std::nullopt, "String", false,
+                                   marked ? controller.typingFilter(line) : std::nullopt);
+        controller.createField("Item", 2, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+        return controller;
+    };
+    EXPECT_EQ(generatePrintReportAclCode(reader(true)),
+              head + headingClause("Header1", "WAREHOUSE:", "Warehouse") + " " + headingClause("Header2", "VENDOR:", "Vendor") +
+                  " " + headingClause("Header3", "CANDY:", "Candy"));
+
+    const std::string older = generatePrintReportAclCode(reader(false));
+    EXPECT_EQ(older,
+              "COMMENT Heading fields \"Warehouse\", \"Vendor\", \"Candy\" are read here only from the lines of the test "
+              "Position 0: \"WAREHOUSE:\", the report reader reads them also from the lines of Position 0: \"VENDOR:\"; "
+              "Position 0: \"CANDY:\": one test to a record, the command leaves those lines out.\n" +
+                  head + "RECORD \"Header1\" 1 1 0 TEST 0 0 AT 1,1,0 7 \"WAREHOUSE:\" " +
+                  "FIELD \"Warehouse\" C AT 1,12 SIZE 3,1 DEC 0 WID 3  PIC \"\" AS \"\" "
+                  "FIELD \"Vendor\" C AT 1,12 SIZE 3,1 DEC 0 WID 3  PIC \"\" AS \"\" "
+                  "FIELD \"Candy\" C AT 1,12 SIZE 3,1 DEC 0 WID 3  PIC \"\" AS \"\"");
+    ASSERT_TRUE(findPrintReportAclFieldClause(older, "Vendor"));
+    EXPECT_GT(findPrintReportAclFieldClause(older, "Vendor")->offset, older.find("IMPORT PRINT"));
+
+    // A second detail test, a name with a line break: the comment stays one line of its own.
+    ReportReaderController detail;
+    detail.loadReportFromText("  1001\nX 1002\n", "/r/d.txt");
+    detail.addFilter({LineType::data, 2, "    ", MatchType::numeric});
+    detail.addFilter({LineType::data, 0, "X\nQUIT", MatchType::exact});
+    detail.createField("It\nDELETE", 2, 6, LineType::data, std::nullopt, std::nullopt, std::nullopt, "String");
+    const std::string code = generatePrintReportAclCode(detail);
+    EXPECT_EQ(code.substr(0, code.find("\nIMPORT PRINT")),
+              "COMMENT Detail fields \"It DELETE\" are read here only from the lines of the test Position 2: \"    \" "
+              "(numeric), the report reader reads them also from the lines of Position 0: \"X QUIT\": one test to a "
+              "record, the command leaves those lines out.");
+    EXPECT_EQ(std::count(code.begin(), code.end(), '\n'), 1) << code;
 }
 
 TEST(PrintReportAclCode, TheScriptSourceLoadsTheDefinitionWithItsReport) {

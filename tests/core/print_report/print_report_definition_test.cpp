@@ -7,6 +7,7 @@
 
 #include "core/print_report/print_report_definition.h"
 #include "core/print_report/print_report_source.h"
+#include "core/print_report/report_shared_heading_note.h"
 #include "core/utils/config_text.h"
 #include "core/utils/json_reading.h"
 #include "support/test_support.h"
@@ -324,6 +325,52 @@ TEST(PrintReportDefinition, AFieldBesideOtherTestsOfTheSameHeadingTakesTheNeares
     loadPrintReportFromJson(back, generatePrintReportJson(reader), source.reader());
     EXPECT_EQ(back.extractedTableRows(), (std::vector<PrintReportRow>{{{"Item", "1001"}, {"Customer", "C001"}},
                                                                       {{"Item", "1002"}, {"Customer", "C002"}}}));
+}
+
+// Fields that take the nearest line of their type whatever its test are named where lines of
+// two of the type's tests stand one after another before the rows; not where the type has one
+// test, its fields keep their own tests, or each line of the other test has rows of its own.
+TEST(PrintReportDefinition, FieldsThatOverwriteEachOtherUnderOneHeadingTypeAreNamed) {
+    const std::string levels =
+        "Heading fields \"Warehouse\", \"Vendor\", \"Candy\" share one heading type: each row takes them all from the "
+        "nearest heading line above it, whichever of the type's 3 tests typed it, so line 2 (\"VENDOR:    V10\") "
+        "overwrites line 1 (\"WAREHOUSE: W1\") in every one of them. Mark each field again on its own heading line in "
+        "the report reader.";
+    const std::string footers =
+        "Footer fields \"Sum\" share one footer type: each row takes them all from the nearest footer line below it, "
+        "whichever of the type's 2 tests typed it, so line 2 (\"Total 5\") overwrites line 3 (\"Grand 9\") in every one "
+        "of them. Mark each field again on its own footer line in the report reader.";
+    struct Case {
+        const char* what;
+        const char* report;
+        std::vector<const char*> tests;  // header tests, then "=" and footer tests
+        bool marked;                     // each heading field marked on its own heading line
+        std::string note;
+    } cases[] = {
+        {"levels, as saved before", kCandyReport, {"WAREHOUSE:", "VENDOR:", "CANDY:"}, false, levels},
+        {"levels, each field marked on its line", kCandyReport, {"WAREHOUSE:", "VENDOR:", "CANDY:"}, true, ""},
+        {"one heading test", kCandyReport, {"CANDY:"}, false, ""},
+        {"two tests of one kind of heading", "Customer: C01\n  1001\nClient:   C02\n  1002\n", {"Customer:", "Client:"}, false, ""},
+        {"stacked footers", "  1001\nTotal 5\nGrand 9\n", {"=", "Total", "Grand"}, false, footers},
+    };
+    for (const Case& c : cases) {
+        ReportReaderController reader;
+        reader.loadReportFromText(c.report, "/r/x.txt");
+        LineType type = LineType::header;
+        for (const char* test : c.tests) {
+            if (std::string(test) == "=") type = LineType::footer;
+            else reader.addFilter({type, 0, test, MatchType::exact});
+        }
+        reader.addFilter({LineType::data, 2, "    ", MatchType::numeric});
+        if (type == LineType::footer) {
+            reader.createField("Sum", 6, 7, LineType::footer, std::nullopt, std::nullopt, std::nullopt, "String");
+        } else {
+            for (const auto& [name, line] : {std::pair("Warehouse", 0), std::pair("Vendor", 1), std::pair("Candy", 2)})
+                reader.createField(name, 11, 14, LineType::header, std::nullopt, std::nullopt, std::nullopt, "String", false,
+                                   c.marked ? reader.typingFilter(line) : std::nullopt);
+        }
+        EXPECT_EQ(sharedHeadingFieldsNote(reader), c.note) << c.what;
+    }
 }
 
 TEST(PrintReportDefinition, LoadFailuresSayWhatIsWrong) {

@@ -10,6 +10,7 @@
 #include "core/flow_canvas/task_palette.h"
 #include "core/importers/excel_import_config.h"
 #include "core/importers/file_importer_registration.h"
+#include "core/print_report/print_report_registration.h"
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
@@ -207,6 +208,53 @@ TEST(RunsConversionWarning, AFileThatGainedAColumnRunsOnAndTheWarningNamesIt) {
     ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
     EXPECT_EQ(message, "SQL executed successfully! Database: " + ui.path());
     QTRY_VERIFY_WITH_TIMEOUT(!tile().conversionWarning, 10000);
+}
+
+// A print report definition as the reader saved it before heading fields kept their own tests
+// (three heading levels as three Header1 tests, every field under the first): a run from the
+// toolbar imports it as it did, and its message and its tile's warning name the heading fields
+// that overwrite each other.
+TEST(RunsConversionWarning, AnOlderReportDefinitionsHeadingLevelsAreNamedWhereTheyOverwriteEachOther) {
+    registerPrintReportImporter();  // as the application does at its start
+    RunsWindow ui;
+    testing::TempDir files;
+    const auto report = files / "stock.txt";
+    testing::writeFile(report, "WAREHOUSE: W1\nVENDOR:    V10\nCANDY:     C01\n  1001\nCANDY:     C02\n  1002\n");
+    const auto heading = [](const char* literal, const std::string& fields) {
+        return R"({"name": "Header1", "match": {"type": "literalAt", "row": 1, "col": 1, "literal": ")" +
+               std::string(literal) + R"("}, "fields": [)" + fields + "]}";
+    };
+    const auto field = [](const char* name) {
+        return R"({"name": ")" + std::string(name) +
+               R"(", "dataType": "string", "location": {"row": 1, "col": 12}, "width": 3, "decimals": 0})";
+    };
+    AnalyticsTask import("Task001", "Import Data", "", 0, "stock", Point{60, 60});
+    import.inputData = "PRINT_REPORT";
+    import.outputTableName = "stock";
+    import.printReportJson =
+        R"({"import": {"fromFile": ")" + report.string() +
+        R"("}, "recordTypes": [{"name": "Detail", "match": {"type": "numericAt", "row": 1, "col": 3, "literal": "1001",
+        "width": 4}, "fields": [{"name": "Item", "dataType": "string", "location": {"row": 1, "col": 3}, "width": 4}]}, )" +
+        heading("WAREHOUSE:", field("Warehouse") + ", " + field("Vendor") + ", " + field("Candy")) + ", " +
+        heading("VENDOR:", "") + ", " + heading("CANDY:", "") + "]}";
+    ui.setFlow({import}, {});
+    std::string message;
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    const std::string note =
+        "Heading fields \"Warehouse\", \"Vendor\", \"Candy\" share one heading type: each row takes them all from the "
+        "nearest heading line above it, whichever of the type's 3 tests typed it, so line 2 (\"VENDOR:    V10\") "
+        "overwrites line 1 (\"WAREHOUSE: W1\") in every one of them. Mark each field again on its own heading line in "
+        "the report reader.";
+    EXPECT_EQ(message, "SQL executed successfully! Database: " + ui.path() + " Warning: Task \"stock\": " + note);
+    ui::FlowCanvasView* view = canvasView(ui);
+    ASSERT_TRUE(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view->canvasScene()->tileFor("Task001")->look().conversionWarning, 10000);
+    EXPECT_EQ(tooltipOver(*view, import).toStdString(), note);
+    // Each field as before: the nearest heading line above the row, whatever its test.
+    const auto rows = DuckDbManager::instance().query(
+        "SELECT string_agg(Warehouse || ' ' || Vendor || ' ' || Candy || ' ' || Item, '; ' ORDER BY rowid) FROM stock");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(dbValueText(rows.front().value(0)), "C01 C01 C01 1001; C02 C02 C02 1002");
 }
 
 }  // namespace runs_conversion_warning_detail
