@@ -69,7 +69,7 @@ SchedulerPage::SchedulerPage(SchedulerServices& services, const std::string& pro
     state_.projectPath = projectPath;
     auto* column = beginDialog(this, QStringLiteral("schedulerPage"), QStringLiteral("QXJ Scheduler"));
     auto* intro = new QLabel(QStringLiteral("Manage scheduled tasks that run QXJ flows and scripts. Tasks are stored as "
-                                            "tagged lines of your crontab, in the folder \\QXJ\\; cron starts each run "
+                                            "tagged lines of your crontab, in the folder /QXJ/; cron starts each run "
                                             "on this machine and Fernhollow records how it went."),
                              this);
     intro->setObjectName(QStringLiteral("schedulerIntro"));

@@ -141,7 +141,6 @@ void CreateVisualizationDialog::build() {
     root->addWidget(tileScroll);
     split_ = new VisualizationSplitPane(buildSettingsFrame(), buildPreviewFrame(), state_.settingsPaneFraction());
     split_->setObjectName(QStringLiteral("visualizationSplit"));
-    split_->setMinimumHeight(280);
     connect(split_, &VisualizationSplitPane::dragged, this, [this](double fraction) { state_.setSettingsPaneFraction(fraction); });
     connect(split_, &VisualizationSplitPane::dragEnded, this, &CreateVisualizationDialog::persistSettingsPaneFraction);
     root->addWidget(split_, 1);

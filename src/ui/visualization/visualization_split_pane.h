@@ -19,8 +19,12 @@ public:
     QWidget* divider() const { return divider_; }
     // The width the two panes share (the pane's width less the divider, at least 0).
     int availableWidth() const;
+    // The height the panes ask for. Only a hint: in a low window the layout takes its shortfall
+    // from the panes, which scroll inside, instead of pushing them under the rows below.
+    QSize minimumSizeHint() const override { return {0, kPreferredMinimumHeight}; }
 
     static constexpr int kDividerWidth = 6;
+    static constexpr int kPreferredMinimumHeight = 280;
 
 signals:
     void dragged(double fraction);

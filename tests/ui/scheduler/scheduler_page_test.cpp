@@ -71,6 +71,10 @@ protected:
 TEST_F(SchedulerPageTest, ListsTheScheduledRunsOfTheCrontab) {
     auto* page = openPage();
     EXPECT_EQ(page->windowTitle(), QStringLiteral("QXJ Scheduler"));
+    // The folder is written as this system writes paths.
+    const QString intro = child<QLabel>(page, QStringLiteral("schedulerIntro"))->text();
+    EXPECT_TRUE(intro.contains(QStringLiteral("in the folder /QXJ/;"))) << intro.toStdString();
+    EXPECT_FALSE(intro.contains(QLatin1Char('\\'))) << intro.toStdString();
     EXPECT_EQ(shownBody(page), QStringLiteral("schedulerEmptyText"));
     EXPECT_EQ(child<QLabel>(page, QStringLiteral("schedulerEmptyText"))->text(), QStringLiteral("No QXJ scheduled tasks yet."));
     EXPECT_FALSE(saveScreenshot(page, kSchedulerPageSuite, QStringLiteral("page_empty")).isEmpty());
