@@ -247,7 +247,8 @@ ImportCellTyper::ImportCellTyper(const std::vector<ImportColumn>& columns) : col
     for (const ImportColumn& column : columns_) kinds_.push_back(static_cast<int>(kindOf(column.typeKey, column.decimals)));
 }
 
-void ImportCellTyper::type(const std::string_view* cells, std::size_t count, ImportTypedCell* out) const {
+void ImportCellTyper::type(const std::string_view* cells, std::size_t count, ImportTypedCell* out,
+                           const char* writtenAsText) const {
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         ImportTypedCell& typed = out[c];
         typed.text = c < count ? cells[c] : std::string_view();
@@ -270,7 +271,9 @@ void ImportCellTyper::type(const std::string_view* cells, std::size_t count, Imp
             case ImportWriterKind::wideDecimal:
                 take(decimalCellValue(typed.text, column.decimals));
                 typed.rounded = typed.valid && (decimalCellRounds(typed.text, column.decimals) ||
-                                                (column.numbersAsWritten && numberTextIsReshaped(typed.text, column.decimals)));
+                                                (column.numbersAsWritten && numberTextIsReshaped(typed.text, column.decimals)) ||
+                                                (writtenAsText && c < count && writtenAsText[c] &&
+                                                 numberTextIsReshaped(config_text::trim(typed.text), column.decimals)));
                 break;
             case ImportWriterKind::date:
                 take(dateCellValue(typed.text, column.dateFormatId));
@@ -288,10 +291,10 @@ void ImportCellTyper::type(const std::string_view* cells, std::size_t count, Imp
     }
 }
 
-void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells) {
+void ImportTableWriter::appendRow(const std::vector<std::string_view>& cells, const char* writtenAsText) {
     Impl& s = *impl_;
     s.typed.resize(s.columns.size());
-    s.typer.type(cells.data(), cells.size(), s.typed.data());
+    s.typer.type(cells.data(), cells.size(), s.typed.data(), writtenAsText);
     appendTypedRow(s.typed.data());
 }
 

@@ -72,7 +72,10 @@ class ImportCellTyper {
 public:
     explicit ImportCellTyper(const std::vector<ImportColumn>& columns);
     // One typed cell per column into `out`; a missing or blank (after trimming) cell is NULL.
-    void type(const std::string_view* cells, std::size_t count, ImportTypedCell* out) const;
+    // `writtenAsText`, when given, says per cell whether its text stands as the source wrote it
+    // (a JSON string), as numbersAsWritten says for a whole column.
+    void type(const std::string_view* cells, std::size_t count, ImportTypedCell* out,
+              const char* writtenAsText = nullptr) const;
 
 private:
     std::vector<ImportColumn> columns_;
@@ -91,8 +94,9 @@ public:
     ImportTableWriter(const ImportTableWriter&) = delete;
     ImportTableWriter& operator=(const ImportTableWriter&) = delete;
 
-    // One cell per column, in column order; a blank cell (after trimming) is NULL.
-    void appendRow(const std::vector<std::string_view>& cells);
+    // One cell per column, in column order; a blank cell (after trimming) is NULL. `writtenAsText`
+    // as ImportCellTyper::type takes it.
+    void appendRow(const std::vector<std::string_view>& cells, const char* writtenAsText = nullptr);
     // A row that an ImportCellTyper of these columns typed: what appendRow stores for its texts.
     void appendTypedRow(const ImportTypedCell* cells);
     int64_t rowCount() const { return rows_; }

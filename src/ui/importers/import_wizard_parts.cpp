@@ -537,16 +537,7 @@ std::vector<std::string> takeJsonRecordsPreview(const JsonTabularParseResult& re
     const JsonDataPathOption* selected = result.dataPaths.empty() ? nullptr : &result.dataPaths.front();
     for (const auto& option : result.dataPaths)
         if (option.label == result.selectedLabel) selected = &option;
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& record : result.rows) {
-        std::vector<std::string> line;
-        for (const auto& column : result.columns) {
-            const auto found = std::find_if(record.begin(), record.end(), [&](const auto& cell) { return cell.first == column; });
-            line.push_back(found == record.end() ? std::string() : found->second);
-        }
-        rows.push_back(std::move(line));
-    }
-    settings.setPreview(result.columns, std::move(rows));
+    settings.setPreview(result.columns, result.rowTexts(), result.stringCells);
     return selected ? selected->path : std::vector<std::string>{};
 }
 

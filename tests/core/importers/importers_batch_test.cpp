@@ -27,6 +27,7 @@
 #include "core/sql_executor/sql_text.h"
 #include "core/utils/config_text.h"
 #include "app_batch_run.h"
+#include "number_text_records.h"
 #include "python_reading.h"
 #include "query_text.h"
 #include "support/test_support.h"
@@ -727,6 +728,47 @@ TEST_F(ImportBatch, NumberTextsOfAWorkbookArriveAsWrittenOrAreNamed) {
         } else {
             EXPECT_NE(out.find(f.warning), std::string::npos) << out;
         }
+    }
+}
+
+// JSON strings that read as numbers but are written otherwise ("1.0", "007") and JSON numbers
+// (1.0, 7): the wizard's task keeps the strings as written and the numbers as numbers, each as
+// Python's json reads it; a task in the Parts' form (no source keys, every column Numeric of no
+// decimals) stores the strings' numbers and its batch run names each one, never a number.
+TEST_F(ImportBatch, NumberTextsOfAJsonFileArriveAsWrittenOrAreNamed) {
+    const std::string path = (dir_ / "versions.json").string();
+    writeFile(path, testing::kNumberTextRecords);
+    const auto saved = testing::proposedAsTheWizardsDo(testing::kNumberTextRecords).tryBuildConfig(path, {"data"}, "versions");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->columnTypes, (std::vector<std::string>{"string", "string", "numeric", "numeric"}));
+    const struct {
+        const char* what;
+        std::string config;
+        std::vector<AclField> fields;
+        std::string rows;
+        std::vector<std::string> warnings;
+    } forms[] = {
+        {"the wizard's form", saved->toJsonString(), JsonImportColumnSettings::aclFieldsForConfig(*saved),
+         testing::pythonJsonDataRows(path, testing::kNumberTextKeys), {}},
+        {"the Parts' form, Numeric",
+         R"({"filePath":")" + path + R"(","recordsPath":["data"],"tableName":"versions",)"
+                                     R"("columnNames":["version","code","amount","n"],)"
+                                     R"("columnTypes":["numeric","numeric","numeric","numeric"],"columnDecimals":[0,0,0,0]})",
+         {}, testing::kNumberTextsAsNumbers, testing::kNumberTextsNamed},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        sql("DELETE FROM qxj_meta.flows");
+        AnalyticsTask task("t1", "Import Data", "", 0, "versions", Point{100, 100});
+        task.inputData = "JSON";
+        task.outputTableName = "versions";
+        task.jsonImportJson = f.config;
+        if (!f.fields.empty()) task.setOutputFields(f.fields);
+        saveFlowOf(task);
+        std::string out;
+        ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch"}, &out), 0) << out;
+        EXPECT_EQ(rows("SELECT * FROM versions ORDER BY rowid"), f.rows);
+        testing::expectNamedOnly(out, f.warnings);
     }
 }
 

@@ -12,6 +12,8 @@
 #include "core/importers/json/json_import_column_settings.h"
 #include "core/importers/json/json_tabular_parser.h"
 #include "core/sql_utils/duckdb_date_formats.h"
+#include "core/utils/config_text.h"
+#include "number_text_records.h"
 #include "python_reading.h"
 #include "query_text.h"
 #include "support/test_support.h"
@@ -611,11 +613,10 @@ TEST_F(JsonImport, EveryRecordIsCheckedAgainstTheTypesBeforeTheImport) {
                                        : "CAST(v AS VARCHAR)";
         EXPECT_EQ(rows("SELECT " + column + " FROM w ORDER BY rowid"), pythonJsonValues(path, k.python));
 
-        // Imported as proposed, the import counts what the check named (a code's cut zero is a
-        // number's reading, named before the import only).
+        // Imported as proposed, the import counts what the check named, a code's cut zero too.
         check = {};
         JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *proposed, "json_import", true, std::nullopt, &check);
-        EXPECT_EQ(check.total(), found[0].leadingZero ? 0 : found[0].lost) << conversionCheckSummary(check);
+        EXPECT_EQ(check.total(), found[0].lost) << conversionCheckSummary(check);
     }
 
     // Types that keep every record's value say nothing; nor does a text that is no JSON, which
@@ -624,6 +625,50 @@ TEST_F(JsonImport, EveryRecordIsCheckedAgainstTheTypesBeforeTheImport) {
     const std::string text = R"({"data": [{"id": 1, "amount": "1,234.5", "booked": "2024-01-15"}, {"id": 2}]})";
     EXPECT_TRUE(JsonDuckDbImporter::checkTextAgainstColumns(plain, text).empty());
     EXPECT_TRUE(JsonDuckDbImporter::checkTextAgainstColumns(plain, "{\"data\": [").empty());
+}
+
+// A JSON string that reads as a number but is written otherwise ("1.0", "007") is text on
+// purpose: proposed String, and where a stored Numeric column takes it anyway, the check before
+// the import and the import's own report name it. A JSON number is its number: 1.0 is one, and
+// a Numeric column of no decimals stores it without a word.
+TEST_F(JsonImport, StringsWrittenOtherwiseThanTheirNumberStayTextOrAreNamed) {
+    const std::string path = (dir_ / "v.json").string();
+    const std::string text = testing::kNumberTextRecords;
+    writeFile(path, text);
+    const JsonImportColumnSettings settings = testing::proposedAsTheWizardsDo(text);
+    EXPECT_EQ(settings.columnType(0), ImportColumnKind::stringType);
+    EXPECT_EQ(settings.columnType(1), ImportColumnKind::stringType);
+    EXPECT_EQ(settings.columnType(2), ImportColumnKind::numeric);
+    EXPECT_EQ(settings.columnType(3), ImportColumnKind::numeric);
+    // Without knowing which cells are strings, "1.0" reads as the number it would be.
+    const JsonTabularParseResult parsed = JsonTabularParser::parseDocument(text, {"data"});
+    JsonImportColumnSettings blind;
+    blind.setPreview(parsed.columns, parsed.rowTexts());
+    EXPECT_EQ(blind.columnType(0), ImportColumnKind::numeric);
+
+    const auto proposed = settings.tryBuildConfig(path, {"data"}, "v");
+    ASSERT_TRUE(proposed);
+    EXPECT_TRUE(JsonDuckDbImporter::checkTextAgainstColumns(*proposed, text).empty());
+    ConversionCheck check;
+    JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, *proposed, "json_import", true, std::nullopt, &check);
+    EXPECT_TRUE(check.empty()) << conversionCheckSummary(check);
+    const std::string python = testing::pythonJsonDataRows(path, testing::kNumberTextKeys);
+    EXPECT_EQ(rows("SELECT * FROM v ORDER BY rowid"), python);
+    EXPECT_EQ(python, "1.0|007|1|7\n2.0|12|12|-3\n");
+
+    // Every column Numeric with no decimals: the strings are named, the numbers are not.
+    JsonImportConfig numeric = *proposed;
+    numeric.columnTypes = {"numeric", "numeric", "numeric", "numeric"};
+    numeric.columnDecimals = {0, 0, 0, 0};
+    const auto found = JsonDuckDbImporter::checkTextAgainstColumns(numeric, text);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(csvContradictionSentence(found[0]),
+              "version, row 1: \"1.0\" would be cut of its trailing zero (2 values). Keeps every value: String.");
+    EXPECT_EQ(csvContradictionSentence(found[1]), "code, row 1: \"007\" would be cut of its leading zero. Keeps every value: String.");
+    check = {};
+    JsonDuckDbImporter::importJsonConfigToDuckDb(manager_, numeric, "json_import", true, std::nullopt, &check);
+    EXPECT_EQ(rows("SELECT * FROM v ORDER BY rowid"), testing::kNumberTextsAsNumbers);
+    EXPECT_EQ(conversionCheckSummary(check), "3 values did not convert:\n" + config_text::join(testing::kNumberTextsNamed, "\n"));
 }
 
 // The JSON reader shares the CSV layouts: a two-digit year under MM/DD/YYYY is no year 15 but a

@@ -36,4 +36,19 @@ inline std::string pythonOutput(const std::string& program, const std::vector<st
     return out;
 }
 
+// Python's json reading of the records under "data" in the JSON file at `path`: per record the
+// keys' values joined by "|", a string as written, a number as its decimal without trailing
+// zeros (1.0 is "1").
+inline std::string pythonJsonDataRows(const std::string& path, const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {path};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return pythonOutput("import json, sys, decimal\n"
+                        "def shown(v):\n"
+                        "    if isinstance(v, str): return v\n"
+                        "    return format(decimal.Decimal(str(v)).normalize(), 'f')\n"
+                        "for r in json.load(open(sys.argv[1]))['data']:\n"
+                        "    print('|'.join(shown(r[k]) for k in sys.argv[2:]))\n",
+                        args);
+}
+
 }  // namespace fernhollow::testing

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include "support/gtest_qtry.h"
 #include "support/test_support.h"
 #include "support/ui_screenshots.h"
+#include "ui/importers/import_preview_table.h"
 #include "ui/worker/database_worker.h"
 
 namespace fernhollow::ui::testing {
@@ -119,6 +121,13 @@ inline QStringList missingPanelDetails(QWidget* panel) {
     for (auto* value : panel->findChildren<QLabel*>("importFileMissingValue"))
         details << value->property("detail").toString() + "=" + value->text();
     return details;
+}
+
+// The type each column of a wizard's preview shows, in column order.
+inline std::vector<std::string> shownColumnTypes(ImportPreviewTable* preview) {
+    std::vector<std::string> types;
+    for (int i = 0; i < preview->columnCount(); ++i) types.push_back(preview->typePicker(i)->currentText().toStdString());
+    return types;
 }
 
 inline void shoot(QWidget* widget, const char* name) {

@@ -13,6 +13,7 @@
 
 #include "core/importers/json_import_config.h"
 #include "core/importers/python_reading.h"
+#include "core/importers/number_text_records.h"
 #include "import_wizard_test_support.h"
 #include "ui/importers/import_local_file_missing_panel.h"
 #include "ui/importers/import_preview_table.h"
@@ -248,6 +249,34 @@ TEST(JsonImportWizard, LaterRecordsTheTypesWouldRoundAreNamedBeforeTheImport) {
             EXPECT_EQ(tableNumbers(project, "amounts", "amount"), pythonNumbers(file, {"rows"}, "amount"));
         }
     }
+}
+
+// JSON strings written otherwise than their number ("1.0", "007") are proposed String, JSON
+// numbers (1.0, 7) Numeric; a string column turned Numeric is named before the import.
+TEST(JsonImportWizard, StringsWrittenOtherwiseThanTheirNumberAreProposedText) {
+    WizardProject project;
+    const std::string file = (project.dir / "versions.json").string();
+    writeFile(file, fernhollow::testing::kNumberTextRecords);
+    JsonImportScreenInputs inputs;
+    inputs.projectPath = project.path();
+    JsonImportScreen screen(inputs, project.worker.get());
+    screen.resize(1100, 700);
+    screen.show();
+    screen.loadPath(file);
+    waitLoaded(&screen);
+    auto* preview = child<ImportPreviewTable>(&screen, "importPreviewTable");
+    EXPECT_EQ(shownColumnTypes(preview), (std::vector<std::string>{"String", "String", "Numeric", "Numeric"}));
+    choose(preview->typePicker(0), 1);
+    ASSERT_EQ(preview->typePicker(0)->currentText(), "Numeric");
+    QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
+    QMessageBox* box = shownQuestion(&screen, "jsonContradictions");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->informativeText().toStdString(),
+              "version, row 1: \"1.0\" would be cut of its trailing zero (2 values). Keeps every value: String.");
+    shoot(box, "json_number_texts");
+    QTest::mouseClick(child<QPushButton>(box, "jsonContradictionsBack"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.findChild<QMessageBox*>("jsonContradictions"), 10000);
+    EXPECT_EQ(project.rows("SELECT count(*) FROM information_schema.tables WHERE table_name = 'versions'"), "0\n");
 }
 
 // The USGS feed of the shared corpus: dmin values past the preview hold a seventh decimal.

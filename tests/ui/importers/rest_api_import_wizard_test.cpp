@@ -12,6 +12,7 @@
 #include "core/importers/rest_api/rest_api_import_config.h"
 #include "core/secrets/secrets_repository.h"
 #include "core/utils/data_protection.h"
+#include "core/importers/number_text_records.h"
 #include "import_wizard_test_support.h"
 #include "ui/importers/import_preview_table.h"
 #include "ui/importers/import_wizard_openers.h"
@@ -36,6 +37,13 @@ protected:
         server.answer("/v1/data", 200,
                       R"({"meta":{"tags":["a"]},"data":{"items":[{"id":1,"total":"1,200.5","booked":"2024-03-31"},)"
                       R"({"id":2,"total":"80","booked":"2024-04-30"}]}})");
+    }
+    // Types the address of `target` and fetches it, waiting for the reply.
+    void fetch(RestApiImportScreen& screen, const std::string& target) {
+        QTest::keyClicks(child<QLineEdit>(&screen, "restUrl"), QString::fromStdString(server.url(target)));
+        QSignalSpy fetched(&screen, &RestApiImportScreen::fetchFinished);
+        QTest::mouseClick(child<QPushButton>(&screen, "restFetch"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(fetched.count() == 1, 10000);
     }
     static void waitForPicker(SecretNamePicker* picker) {
         QTRY_VERIFY_WITH_TIMEOUT(picker->isVisible() && !picker->isLoading() && picker->comboBox()->count() > 1, 10000);
@@ -208,10 +216,7 @@ TEST_F(RestApiWizard, ALaterRecordTheTypesWouldRoundIsNamedBeforeTheImport) {
     QObject::connect(&screen, &RestApiImportScreen::imported, [&](const RestApiImportResult& r) { imported = r; });
     screen.resize(1180, 760);
     screen.show();
-    QTest::keyClicks(child<QLineEdit>(&screen, "restUrl"), QString::fromStdString(server.url("/v1/many")));
-    QSignalSpy fetched(&screen, &RestApiImportScreen::fetchFinished);
-    QTest::mouseClick(child<QPushButton>(&screen, "restFetch"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(fetched.count() == 1, 10000);
+    fetch(screen, "/v1/many");
     ASSERT_EQ(screen.settings().resolvedDecimals(1), 1);
     retype(child<QLineEdit>(&screen, "restTableName"), "totals");
 
@@ -226,6 +231,20 @@ TEST_F(RestApiWizard, ALaterRecordTheTypesWouldRoundIsNamedBeforeTheImport) {
     QTRY_VERIFY_WITH_TIMEOUT(imported.has_value(), 10000);
     EXPECT_EQ(imported->rowCount, 60);
     EXPECT_EQ(project.rows("SELECT * FROM totals ORDER BY id"), expected);
+}
+
+// A reply's strings written otherwise than their number ("1.0", "007") are proposed String, its
+// numbers (1.0, 7) Numeric.
+TEST_F(RestApiWizard, StringsWrittenOtherwiseThanTheirNumberAreProposedText) {
+    server.answer("/v1/versions", 200, fernhollow::testing::kNumberTextRecords);
+    RestApiImportScreenInputs inputs;
+    inputs.projectPath = project.path();
+    RestApiImportScreen screen(inputs, *project.worker);
+    screen.resize(1180, 760);
+    screen.show();
+    fetch(screen, "/v1/versions");
+    EXPECT_EQ(shownColumnTypes(child<ImportPreviewTable>(&screen, "importPreviewTable")),
+              (std::vector<std::string>{"String", "String", "Numeric", "Numeric"}));
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include "core/duckdb/duckdb_handles.h"
 #include "core/duckdb/project_connection.h"
 #include "core/duckdb/sql_gateway.h"
+#include "core/importers/import_cell_values.h"
 #include "core/records/db_value.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/sql_utils/duckdb_date_formats.h"
 #include "core/sql_utils/generator_text.h"
+#include "core/utils/config_text.h"
 
 namespace fernhollow {
 
@@ -257,10 +259,25 @@ std::vector<CsvColumnContradiction> checkCsvFileAgainstColumnsInMemory(const Csv
     return checkCsvFileAgainstColumns(scratch, import);
 }
 
+namespace {
+
+// What a number cuts from a text written otherwise ("007", "1.", a JSON string's "1.0"); empty
+// for a text that shows none, rounded or lost beside them.
+std::string reshapedNumberCut(const std::string& text) {
+    const std::string t = config_text::trim(text);
+    if (t.size() >= 2 && t.back() == '.') return "cut of its trailing point";
+    if (numberTextIsReshaped(t)) return "cut of its leading zero";
+    if (writtenNumberDecimals(t) > 0 && t.back() == '0') return "cut of its trailing zero";
+    return {};
+}
+
+}  // namespace
+
 std::string csvContradictionSentence(const CsvColumnContradiction& c) {
     const bool rounded = c.rounded || c.fix.kind == CsvColumnFix::Kind::decimals;
+    const std::string cut = c.leadingZero ? reshapedNumberCut(c.text) : std::string();
     std::string sentence = c.column + ", row " + std::to_string(c.row) + ": \"" + c.text + "\" would be " +
-                           (c.leadingZero ? "cut of its leading zero" : rounded ? "rounded" : "lost");
+                           (!cut.empty() ? cut : rounded ? "rounded" : "lost");
     if (c.lost > 1) sentence += " (" + std::to_string(c.lost) + " values)";
     sentence += ". Keeps every value: ";
     switch (c.fix.kind) {

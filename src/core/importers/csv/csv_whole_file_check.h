@@ -30,7 +30,9 @@ struct CsvColumnContradiction {
     std::string text;
     CsvColumnFix fix;
     bool rounded = false;  // every value reads as a number, some with more decimals than kept
-    bool leadingZero = false;  // some are codes with a leading zero the number drops
+    // Some are number texts their number writes otherwise: a code's leading zero, a trailing
+    // point, a JSON string's zeros past the decimals ("1.0").
+    bool leadingZero = false;
     std::size_t index = 0;     // among the import's columns (CsvTableImport::losing)
 };
 

@@ -81,6 +81,7 @@ public:
         absent_.assign(keys_.size(), 0);
         texts_.resize(columns_.size());
         nulls_.resize(columns_.size());
+        strings_.resize(columns_.size());
         cells_.resize(columns_.size());
     }
 
@@ -92,7 +93,7 @@ public:
 
     // False for a single value where several columns are configured: it fills no row.
     bool read(const Json& record) {
-        if (!fill(record, texts_.data(), nulls_.data())) return false;
+        if (!fill(record, texts_.data(), nulls_.data(), strings_.data())) return false;
         for (std::size_t k = 0; k < texts_.size(); ++k) cells_[k] = cellView(texts_[k], nulls_[k]);
         return true;
     }
@@ -100,9 +101,9 @@ public:
     static std::string_view cellView(const std::string& text, char isNull) {
         return isNull ? std::string_view() : std::string_view(text);
     }
-    // The same into width() texts from `texts` on, and whether each is null, for a copy of these
-    // cells on another thread.
-    bool fill(const Json& record, std::string* texts, char* nulls) {
+    // The same into width() texts from `texts` on, whether each is null and whether it is a JSON
+    // string, for a copy of these cells on another thread.
+    bool fill(const Json& record, std::string* texts, char* nulls, char* strings) {
         if (record.is_object()) {
             anyObject_ = true;
             if (tellsNewKeys_) noteNewKeys(record, std::string());
@@ -112,6 +113,7 @@ public:
                 if (!value) ++absent_[k];
                 JsonTabularParser::jsonValueToCellString(value, texts[k]);
                 nulls[k] = !value || value->is_null();
+                strings[k] = JsonTabularParser::isStringCell(value);
             }
         } else if (record.is_array()) {
             for (std::size_t k = 0; k < positions_.size(); ++k) {
@@ -122,10 +124,12 @@ public:
                     texts[k].clear();
                 }
                 nulls[k] = !value || value->is_null();
+                strings[k] = JsonTabularParser::isStringCell(value);
             }
         } else if (names_.size() == 1) {
             JsonTabularParser::jsonValueToCellString(&record, texts[0]);
             nulls[0] = record.is_null();
+            strings[0] = JsonTabularParser::isStringCell(&record);
         } else {
             return false;
         }
@@ -141,6 +145,8 @@ public:
         for (const std::string& key : copy.newKeys_) noteNewKey(key);
     }
     const std::vector<std::string_view>& cells() const { return cells_; }
+    // Per cell of the record read: whether it is a JSON string.
+    const char* stringCells() const { return strings_.data(); }
 
     // A key to import that no record holds any more: the records lost that column since the
     // import was set up, and reading on would fill it with NULLs unsaid. A key absent or null in
@@ -219,6 +225,7 @@ private:
     bool anyObject_ = false;
     std::vector<std::string> texts_;
     std::vector<char> nulls_;
+    std::vector<char> strings_;
     std::vector<std::string_view> cells_;
 };
 
@@ -273,6 +280,7 @@ private:
         std::vector<JsonStreamRecord> records;
         std::vector<std::string> texts;  // width texts per record
         std::vector<char> nulls;         // and whether each is null
+        std::vector<char> strings;       // and a JSON string
         std::vector<std::string_view> views;
         std::vector<ImportTypedCell> typed;  // width per record, viewing the texts
         std::vector<char> filled;
@@ -296,6 +304,7 @@ private:
         const std::size_t width = cells.width();
         batch.texts.resize(batch.records.size() * width);
         batch.nulls.resize(batch.records.size() * width);
+        batch.strings.resize(batch.records.size() * width);
         batch.typed.resize(batch.records.size() * width);
         batch.views.resize(width);
         batch.filled.resize(batch.records.size());
@@ -304,12 +313,12 @@ private:
         try {
             for (JsonStreamRecord& record : batch.records) {
                 const std::size_t at = batch.converted * width;
-                const bool filled = cells.fill(record.decoded(), &batch.texts[at], &batch.nulls[at]);
+                const bool filled = cells.fill(record.decoded(), &batch.texts[at], &batch.nulls[at], &batch.strings[at]);
                 record.value = Json();  // freed by the thread that decoded it
                 if (filled) {
                     for (std::size_t k = 0; k < width; ++k)
                         batch.views[k] = RecordCells::cellView(batch.texts[at + k], batch.nulls[at + k]);
-                    typer.type(batch.views.data(), width, &batch.typed[at]);
+                    typer.type(batch.views.data(), width, &batch.typed[at], &batch.strings[at]);
                 }
                 batch.filled[batch.converted] = filled;
                 ++batch.converted;
@@ -433,20 +442,23 @@ std::vector<CsvColumnContradiction> JsonDuckDbImporter::checkRecordsAgainstColum
     std::vector<ImportTypedCell> typed(width);
     std::vector<JsonColumnLossTally> tallies(width);
     forEachJsonRecordRow(cells, records, [&](int64_t row, const std::vector<std::string_view>& texts) {
-        typer.type(texts.data(), width, typed.data());
+        const char* strings = cells.stringCells();
+        typer.type(texts.data(), width, typed.data(), strings);
         for (std::size_t k = 0; k < width; ++k) {
             const std::string_view cell = texts[k];
             if (!jsonColumnIsTyped(columns[k]) || config_text::isBlank(cell)) continue;
             JsonColumnLossTally& tally = tallies[k];
-            bool loses = !typed[k].valid || typed[k].rounded;
+            const bool loses = !typed[k].valid || typed[k].rounded;
             if (!typed[k].valid) ++tally.unreadable;
             if (typed[k].valid && columns[k].typeKey == "numeric") {
-                if (numberTextIsReshaped(config_text::trim(cell))) {
-                    ++tally.reshaped;
-                    loses = true;
-                }
+                // Only a JSON string is written otherwise on purpose ("007", "1.0"): the text of a
+                // JSON number is its number's (1.0 is one), which the typer counts as rounded.
+                const std::string trimmed = strings[k] ? config_text::trim(cell) : std::string();
+                if (strings[k] && numberTextIsReshaped(trimmed, columns[k].decimals)) ++tally.reshaped;
                 if (const auto digits = numberTextDigits(cell)) {
-                    tally.decimals = std::max(tally.decimals, digits->decimals);
+                    // A string's decimals as written, zeros too: fewer would change its text.
+                    const long long written = strings[k] ? writtenNumberDecimals(trimmed) : 0;
+                    tally.decimals = std::max({tally.decimals, digits->decimals, written});
                     tally.integerDigits = std::max(tally.integerDigits, digits->integerDigits);
                 }
             }
@@ -505,7 +517,7 @@ int64_t JsonDuckDbImporter::importJsonArrayToDuckDb(DuckDbManager& manager, cons
     requireColumns(cells);
     ImportTableWriter writer(manager, config.tableName, cells.columns());
     for (const Json& record : records) {
-        if (cells.read(record)) writer.appendRow(cells.cells());
+        if (cells.read(record)) writer.appendRow(cells.cells(), cells.stringCells());
     }
     cells.requireEveryKey(config);
     const int64_t count = writer.commit();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/importers/import_cell_values.h"
 #include "core/importers/import_column_names.h"
 #include "core/importers/import_data_output_fields.h"
 #include "core/sql_generators/csv_source_shape.h"
@@ -14,15 +15,33 @@ namespace fernhollow {
 
 using ColumnType = JsonImportColumnSettings::ColumnType;
 
-void JsonImportColumnSettings::setPreview(std::vector<std::string> columnKeys, std::vector<std::vector<std::string>> rows) {
+void JsonImportColumnSettings::setPreview(std::vector<std::string> columnKeys, std::vector<std::vector<std::string>> rows,
+                                          std::vector<std::vector<bool>> stringCells) {
     columnKeys_ = std::move(columnKeys);
     rows_ = std::move(rows);
+    stringCells_ = std::move(stringCells);
     const std::size_t n = columnKeys_.size();
     if (n == 0) return lists_.clear();
-    lists_.types.reconcile(n, ColumnType::stringType, [this](std::size_t i, ColumnType) { return proposedImportColumnKind(samples(i)); });
+    lists_.types.reconcile(n, ColumnType::stringType, [this](std::size_t i, ColumnType) { return proposedType(i); });
     syncDateFormats();
     syncDateTimeFormats();
     syncNumericDecimals();
+}
+
+ColumnType JsonImportColumnSettings::proposedType(std::size_t i) const {
+    const std::vector<std::string> columnSamples = samples(i);
+    const ColumnType kind = proposedImportColumnKind(columnSamples);
+    if (kind != ColumnType::numeric) return kind;
+    // A JSON string that reads as a number but is written otherwise ("1.0" at the decimals its
+    // numbers need, "007") is text on purpose, which a number would change; a JSON number's text
+    // is its number's own.
+    const int decimals = guessNumericDecimalsFromSamples(columnSamples);
+    for (std::size_t r = 0; r < rows_.size() && r < stringCells_.size(); ++r) {
+        if (i >= rows_[r].size() || i >= stringCells_[r].size() || !stringCells_[r][i]) continue;
+        const std::string text = config_text::trim(rows_[r][i]);
+        if (numberTextIsReshaped(text, decimals) && decimalCellValue(text, kMostCsvDecimals)) return ColumnType::stringType;
+    }
+    return kind;
 }
 
 void JsonImportColumnSettings::syncDateFormats() {
@@ -58,7 +77,7 @@ std::vector<std::string> JsonImportColumnSettings::applyColumnTypesFromConfig(co
 
 void JsonImportColumnSettings::clearColumnChoices() {
     lists_.clear();
-    setPreview(columnKeys_, rows_);
+    setPreview(columnKeys_, rows_, stringCells_);
 }
 
 ColumnType JsonImportColumnSettings::columnType(std::size_t i) const {

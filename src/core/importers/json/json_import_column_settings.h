@@ -20,9 +20,12 @@ class JsonImportColumnSettings {
 public:
     using ColumnType = ImportColumnKind;
 
-    // A parse's columns and rows (rows as texts in column order, missing keys ""); then the
-    // settings are reconciled: chosen values stay by position, the rest are proposed afresh.
-    void setPreview(std::vector<std::string> columnKeys, std::vector<std::vector<std::string>> rows);
+    // A parse's columns and rows (rows as texts in column order, missing keys ""), and per row and
+    // cell whether it is a JSON string (JsonTabularParseResult::stringCells; none: no cell is);
+    // then the settings are reconciled: chosen values stay by position, the rest are proposed
+    // afresh.
+    void setPreview(std::vector<std::string> columnKeys, std::vector<std::vector<std::string>> rows,
+                    std::vector<std::vector<bool>> stringCells = {});
     const std::vector<std::string>& columnKeys() const { return columnKeys_; }
     const std::vector<std::vector<std::string>>& previewDataRows() const { return rows_; }
 
@@ -59,12 +62,14 @@ public:
 
 private:
     std::vector<std::string> samples(std::size_t i) const { return importColumnSamples(rows_, i); }
+    ColumnType proposedType(std::size_t i) const;
     void syncDateFormats();
     void syncDateTimeFormats();
     void syncNumericDecimals();
 
     std::vector<std::string> columnKeys_;
     std::vector<std::vector<std::string>> rows_;
+    std::vector<std::vector<bool>> stringCells_;
     ImportColumnSettingLists lists_;
 };
 

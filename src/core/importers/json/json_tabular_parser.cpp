@@ -144,7 +144,8 @@ std::string doubleText(double value) {
     return text;
 }
 
-std::vector<JsonPreviewRow> rowsOfObjects(const Json& array, int maxRows, std::vector<std::string>& columns) {
+std::vector<JsonPreviewRow> rowsOfObjects(const Json& array, int maxRows, std::vector<std::string>& columns,
+                                          std::vector<std::vector<bool>>& stringCells) {
     std::vector<std::string> lowerColumns;
     for (const Json& element : array) {
         if (!element.is_object()) continue;
@@ -161,6 +162,7 @@ std::vector<JsonPreviewRow> rowsOfObjects(const Json& array, int maxRows, std::v
         if (!element.is_object()) continue;
         const auto fields = JsonTabularParser::flattenObjectFields(element);
         JsonPreviewRow row;
+        std::vector<bool> strings;
         for (const std::string& column : columns) {
             const Json* value = nullptr;
             for (const auto& [key, v] : fields) {
@@ -176,13 +178,16 @@ std::vector<JsonPreviewRow> rowsOfObjects(const Json& array, int maxRows, std::v
                 }
             }
             row.emplace_back(column, JsonTabularParser::jsonValueToCellString(value));
+            strings.push_back(JsonTabularParser::isStringCell(value));
         }
         rows.push_back(std::move(row));
+        stringCells.push_back(std::move(strings));
     }
     return rows;
 }
 
-std::vector<JsonPreviewRow> rowsOfArrays(const Json& array, int maxRows, std::vector<std::string>& columns) {
+std::vector<JsonPreviewRow> rowsOfArrays(const Json& array, int maxRows, std::vector<std::string>& columns,
+                                         std::vector<std::vector<bool>>& stringCells) {
     std::size_t width = 0;
     for (const Json& element : array) {
         if (element.is_array()) width = std::max(width, element.size());
@@ -193,15 +198,32 @@ std::vector<JsonPreviewRow> rowsOfArrays(const Json& array, int maxRows, std::ve
         if (static_cast<int>(rows.size()) >= maxRows) break;
         if (!element.is_array()) continue;
         JsonPreviewRow row;
+        std::vector<bool> strings;
         for (std::size_t j = 0; j < width; ++j) {
-            row.emplace_back(columns[j], j < element.size() ? JsonTabularParser::jsonValueToCellString(&element[j]) : "");
+            const Json* value = j < element.size() ? &element[j] : nullptr;
+            row.emplace_back(columns[j], JsonTabularParser::jsonValueToCellString(value));
+            strings.push_back(JsonTabularParser::isStringCell(value));
         }
         rows.push_back(std::move(row));
+        stringCells.push_back(std::move(strings));
     }
     return rows;
 }
 
 }  // namespace
+
+std::vector<std::vector<std::string>> JsonTabularParseResult::rowTexts() const {
+    std::vector<std::vector<std::string>> out;
+    for (const JsonPreviewRow& record : rows) {
+        std::vector<std::string> line;
+        for (const std::string& column : columns) {
+            const auto found = std::find_if(record.begin(), record.end(), [&](const auto& cell) { return cell.first == column; });
+            line.push_back(found == record.end() ? std::string() : found->second);
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
 
 std::string formatJsonPathLabel(const std::vector<std::string>& path) {
     if (path.empty()) return "$ (root)";
@@ -337,14 +359,15 @@ JsonTabularParseResult JsonTabularParser::parseDecoded(const Json& document, con
     if (node->empty()) return result;
     const Json& first = node->front();
     if (first.is_object()) {
-        result.rows = rowsOfObjects(*node, previewMaxRows, result.columns);
+        result.rows = rowsOfObjects(*node, previewMaxRows, result.columns, result.stringCells);
     } else if (first.is_array()) {
-        result.rows = rowsOfArrays(*node, previewMaxRows, result.columns);
+        result.rows = rowsOfArrays(*node, previewMaxRows, result.columns, result.stringCells);
     } else {
         result.columns = {"value"};
         for (const Json& element : *node) {
             if (static_cast<int>(result.rows.size()) >= previewMaxRows) break;
             result.rows.push_back({{"value", jsonValueToCellString(&element)}});
+            result.stringCells.push_back({isStringCell(&element)});
         }
     }
     return result;

@@ -22,8 +22,13 @@ struct JsonTabularParseResult {
     std::string selectedLabel;
     std::vector<std::string> columns;
     std::vector<JsonPreviewRow> rows;
+    // Per row, per cell of it: whether the value is a JSON string, written so on purpose ("1.0",
+    // "007"), where a JSON number's text is its number's own (1.0 is the number one).
+    std::vector<std::vector<bool>> stringCells;
     std::optional<std::string> error;
     bool hasError() const { return error && !error->empty(); }
+    // The rows' texts in the order of `columns`, "" for a key a record lacks.
+    std::vector<std::vector<std::string>> rowTexts() const;
 };
 
 // A record's source key prepared once for many records: trimmed, and its dotted parts.
@@ -50,6 +55,9 @@ public:
     static const Json* valueAtSourceKey(const Json& record, const std::string& sourceKey);
     static const Json* valueAtSourceKey(const Json& record, const JsonSourceKey& sourceKey);
     static std::string jsonValueToCellString(const Json* value);
+    // Whether the cell of `value` is a JSON string's text. A number kept as its text for its
+    // digits (readJsonDocument) counts as one too: the tree no longer tells them apart.
+    static bool isStringCell(const Json* value) { return value && value->is_string(); }
     // The same text into `out`, whose storage is reused.
     static void jsonValueToCellString(const Json* value, std::string& out);
     // Leaves under flattened keys in document order; null values and empty objects add nothing.

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "../app_batch_run.h"
+#include "../number_text_records.h"
 #include "../query_text.h"
 #include "core/importers/rest_api/rest_api_import_config.h"
 #include "core/models/flow_task_entry.h"
@@ -40,6 +41,14 @@ protected:
         manager.openProject(path);
         manager.execute(statement);
         manager.closeProject();
+    }
+    // The project's flow "Pull" of the one task.
+    void savePullFlow(const AnalyticsTask& task) {
+        const nlohmann::ordered_json flow = {{"version", "1.0"},
+                                             {"tasks", nlohmann::ordered_json::array({FlowTaskEntry::toJson(task)})},
+                                             {"connections", nlohmann::ordered_json::array()}};
+        sql("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Pull', '" +
+            sql_text::escapeSingleQuotes(flow.dump()) + "')");
     }
     RestApiImportConfig ordersConfig(const std::string& table) const {
         auto config = RestApiImportConfig::make(server.url("/orders"), RestApiAuthMode::bearerToken, table,
@@ -137,11 +146,7 @@ TEST_F(RestApiBatch, AnImportDataTaskLoadsIntoItsOutputTableAndAFailureKeepsIt) 
     task.inputData = "REST_API";
     task.outputTableName = "orders_in";
     task.restApiImportJson = ordersConfig("saved_name").toJsonString();
-    nlohmann::ordered_json flow = {{"version", "1.0"},
-                                   {"tasks", nlohmann::ordered_json::array({FlowTaskEntry::toJson(task)})},
-                                   {"connections", nlohmann::ordered_json::array()}};
-    sql("INSERT INTO qxj_meta.flows (flow_id, name, flow_json) VALUES ('f1', 'Pull', '" +
-        sql_text::escapeSingleQuotes(flow.dump()) + "')");
+    savePullFlow(task);
     std::string out;
     ASSERT_EQ(run({path, "--run-flow", "Pull", "--batch"}, &out), 0) << out;
     EXPECT_EQ(rows("SELECT * FROM orders_in"), "3|1000.00\n");
@@ -153,6 +158,44 @@ TEST_F(RestApiBatch, AnImportDataTaskLoadsIntoItsOutputTableAndAFailureKeepsIt) 
     EXPECT_NE(run({path, "--run-flow", "Pull", "--batch"}, &out), 0) << out;
     EXPECT_NE(out.find("REST API returned HTTP 500"), std::string::npos) << out;
     EXPECT_EQ(rows("SELECT * FROM orders_in"), "3|1000.00\n");
+}
+
+// A reply whose strings read as numbers but are written otherwise ("1.0", "007") beside JSON
+// numbers (1.0, 7): the wizard's task keeps the strings as text and the numbers as numbers; a
+// task in the Parts' form with every column Numeric of no decimals names each string it changes
+// in its batch run, and never a number.
+TEST_F(RestApiBatch, NumberTextsOfAReplyArriveAsWrittenOrAreNamed) {
+    server.answer("/versions", 200, testing::kNumberTextRecords);
+    const auto columns = testing::proposedAsTheWizardsDo(testing::kNumberTextRecords).tryBuildConfig("rest", {"data"}, "versions");
+    ASSERT_TRUE(columns.has_value());
+    const RestApiImportConfig saved =
+        restApiConfigFromJsonColumns(*columns, server.url("/versions"), RestApiAuthMode::none, "X-API-Key", std::nullopt);
+    EXPECT_EQ(saved.columnTypes, (std::vector<std::string>{"string", "string", "numeric", "numeric"}));
+    auto parts = RestApiImportConfig::make(server.url("/versions"), RestApiAuthMode::none, "versions", testing::kNumberTextKeys,
+                                           {"numeric", "numeric", "numeric", "numeric"}, {"data"}, {});
+    parts.columnDecimals = {0, 0, 0, 0};
+    const struct {
+        const char* what;
+        RestApiImportConfig config;
+        std::string rows;
+        std::vector<std::string> warnings;
+    } forms[] = {
+        {"the wizard's form", saved, "1.0|007|1|7\n2.0|12|12|-3\n", {}},
+        {"the Parts' form, Numeric", parts, testing::kNumberTextsAsNumbers, testing::kNumberTextsNamed},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        sql("DELETE FROM qxj_meta.flows");
+        AnalyticsTask task("t1", "Import Data", "", 0, "versions", Point{100, 100});
+        task.inputData = "REST_API";
+        task.outputTableName = "versions";
+        task.restApiImportJson = f.config.toJsonString();
+        savePullFlow(task);
+        std::string out;
+        ASSERT_EQ(run({path, "--run-flow", "Pull", "--batch"}, &out), 0) << out;
+        EXPECT_EQ(rows("SELECT * FROM versions ORDER BY rowid"), f.rows);
+        testing::expectNamedOnly(out, f.warnings);
+    }
 }
 
 }  // namespace
