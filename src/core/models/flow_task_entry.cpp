@@ -18,6 +18,17 @@ Json taskPosition(const Point& position) {
     return json;
 }
 
+// A run's note, not a setting: anything but a list of texts reads as none (a run reads as before).
+std::vector<std::string> columnsReadPastOf(const Json& entry) {
+    std::vector<std::string> names;
+    const auto list = entry.find("columnsReadPast");
+    if (list == entry.end() || !list->is_array()) return names;
+    for (const Json& name : *list) {
+        if (name.is_string()) names.push_back(name.get<std::string>());
+    }
+    return names;
+}
+
 Point readPosition(const Json& entry) {
     if (!entry.is_object() || !entry.contains("position") || !entry["position"].is_object()) {
         throw JsonTypeError("Task entry needs \"position\" with numeric \"x\" and \"y\"");
@@ -97,6 +108,7 @@ Json FlowTaskEntry::toJson(const AnalyticsTask& task) {
     json["isDisabled"] = task.isDisabled;
     // Only a run that lost values leaves the key, so every other entry reads as before.
     if (!task.conversionWarning.empty()) json["conversionWarning"] = task.conversionWarning;
+    if (!task.columnsReadPast.empty()) json["columnsReadPast"] = task.columnsReadPast;
     return json;
 }
 
@@ -126,6 +138,7 @@ AnalyticsTask FlowTaskEntry::fromJson(const Json& entry) {
     task.outputFieldList = readOutputFields(entry);
     task.isDisabled = optionalBool(entry, "isDisabled").value_or(false);
     task.conversionWarning = optionalString(entry, "conversionWarning").value_or("");
+    task.columnsReadPast = columnsReadPastOf(entry);
     if (const auto unset = entry.find("unsetSettings"); unset != entry.end()) {
         task.unsetSettings = UnsetTaskSettings::fromJson(*unset);
     }
