@@ -1,5 +1,6 @@
 #include "core/models/flow_task_entry.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "core/models/output_field_list_json.h"
@@ -18,14 +19,14 @@ Json taskPosition(const Point& position) {
     return json;
 }
 
-// A run's note, not a setting: anything but a list of texts reads as none (a run reads as before).
+// Absent (an entry written before runs kept it, or of a run that read past nothing): none.
 std::vector<std::string> columnsReadPastOf(const Json& entry) {
     std::vector<std::string> names;
     const auto list = entry.find("columnsReadPast");
-    if (list == entry.end() || !list->is_array()) return names;
-    for (const Json& name : *list) {
-        if (name.is_string()) names.push_back(name.get<std::string>());
-    }
+    if (list == entry.end()) return names;
+    const bool texts = list->is_array() && std::all_of(list->begin(), list->end(), [](const Json& name) { return name.is_string(); });
+    if (!texts) throw JsonTypeError("Task entry \"columnsReadPast\" must be a list of texts, found " + list->dump());
+    for (const Json& name : *list) names.push_back(name.get<std::string>());
     return names;
 }
 
