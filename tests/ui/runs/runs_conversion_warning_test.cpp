@@ -209,5 +209,46 @@ TEST(RunsConversionWarning, AFileThatGainedAColumnRunsOnAndTheWarningNamesIt) {
     QTRY_VERIFY_WITH_TIMEOUT(!tile().conversionWarning, 10000);
 }
 
+// The window keeps with the flow the column a run read past: when the file then loses a field and
+// that column takes its place, Run stops on the field gone, where it said before that the field
+// was renamed to it; a real rename afterwards is still told as one.
+TEST(RunsConversionWarning, AColumnARunReadPastIsNoFieldRenamedOnTheNextRun) {
+    RunsWindow ui;
+    testing::TempDir files;
+    const auto csvPath = files / "ledger.csv";
+    testing::writeFile(csvPath, "id,category,amount\n1,food,10\n");
+    AnalyticsTask csv("Task001", "Import Data", "", 0, "ledger", Point{60, 60});
+    csv.inputData = "CSV|" + csvPath.string() + "|,";
+    csv.outputTableName = "ledger";
+    std::vector<AclField> fields = {AclField("id", "Character", 1, 255), AclField("category", "Character", 2, 255),
+                                    AclField("amount", "Character", 3, 255)};
+    for (AclField& f : fields) f.sourceWidth = 3;  // the header's width, as the wizard stores it
+    csv.setOutputFields(fields);
+    ui.setFlow({csv}, {});
+    std::string message;
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_EQ(message, "SQL executed successfully! Database: " + ui.path());
+
+    testing::writeFile(csvPath, "id,category,currency,amount\n2,rent,EUR,20\n");
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_NE(message.find("not imported: \"currency\"."), std::string::npos) << message;
+    ASSERT_TRUE(ui.model.task("Task001"));
+    EXPECT_EQ(ui.model.task("Task001")->columnsReadPast, std::vector<std::string>{"currency"});
+
+    const std::string changed = "The columns of " + csvPath.string() + " no longer match the import settings: ";
+    testing::writeFile(csvPath, "id,currency,amount\n3,EUR,30\n");
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_NE(message.find(changed + "missing \"category\"; new \"currency\"."), std::string::npos) << message;
+    auto* bar = ui::MessageBar::current(ui.window.get());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text().toStdString(), message);
+    testing::saveScreenshot(ui.window.get(), "runs", "read_past_column_no_rename");
+    EXPECT_EQ(ui.model.task("Task001")->columnsReadPast, std::vector<std::string>{"currency"});
+
+    testing::writeFile(csvPath, "id,kind,currency,amount\n4,rent,EUR,40\n");
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_NE(message.find(changed + "new \"currency\"; \"category\" is now \"kind\"."), std::string::npos) << message;
+}
+
 }  // namespace runs_conversion_warning_detail
 }  // namespace fernhollow
