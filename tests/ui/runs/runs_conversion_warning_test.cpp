@@ -37,6 +37,14 @@ void runFlowFromToolbar(RunsWindow& ui, std::string& message) {
     message = finished.first().first().toString().toStdString();
 }
 
+// The task "Task001" importing the CSV file at `path` into `table`, its tile named so.
+AnalyticsTask csvImportTask(const std::string& table, const std::filesystem::path& path) {
+    AnalyticsTask csv("Task001", "Import Data", "", 0, table, Point{60, 60});
+    csv.inputData = "CSV|" + path.string() + "|,";
+    csv.outputTableName = table;
+    return csv;
+}
+
 // The tooltip a user gets by resting the pointer on the tile's card.
 QString tooltipOver(ui::FlowCanvasView& view, const AnalyticsTask& task) {
     const QPoint at = view.mapFromScene(QPointF(task.position.x + 60, task.position.y + 40));
@@ -53,9 +61,7 @@ TEST(RunsConversionWarning, AnImportThatLosesValuesCompletesWithAWarningOnItsTil
     testing::TempDir files;
     const auto csvPath = files / "payments.csv";
     testing::writeFile(csvPath, "Doc,Amount\n3000340416,12.50\n3000340417,n/a\n3000340418,\"177,02\"\n");
-    AnalyticsTask csv("Task001", "Import Data", "", 0, "payments", Point{60, 60});
-    csv.inputData = "CSV|" + csvPath.string() + "|,";
-    csv.outputTableName = "payments";
+    AnalyticsTask csv = csvImportTask("payments", csvPath);
     csv.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
     AnalyticsTask open("Task002", "Open Table", "", 0, "Task002", Point{0, 0});
     open.inputData = "sales";
@@ -122,9 +128,7 @@ TEST(RunsConversionWarning, AFileThatLostAColumnStopsTheRunNamingFileAndColumn) 
     testing::TempDir files;
     const auto csvPath = files / "suppliers.csv";
     testing::writeFile(csvPath, "Id,Vendor,Amount\n1,Acme,10.5\n2,Bolt,7\n");
-    AnalyticsTask csv("Task001", "Import Data", "", 0, "suppliers", Point{60, 60});
-    csv.inputData = "CSV|" + csvPath.string() + "|,";
-    csv.outputTableName = "suppliers";
+    AnalyticsTask csv = csvImportTask("suppliers", csvPath);
     csv.setOutputFields({AclField("Id", "Numeric", 1, 4, 0), AclField("Vendor", "Character", 5, 10),
                          AclField("Amount", "Numeric", 15, 12, 2)});
     ui.setFlow({csv}, {});
@@ -171,9 +175,7 @@ TEST(RunsConversionWarning, AFileThatGainedAColumnRunsOnAndTheWarningNamesIt) {
     testing::TempDir files;
     const auto csvPath = files / "suppliers.csv";
     testing::writeFile(csvPath, "Id,Vendor,\n1,Acme,x\n2,Bolt,y\n");
-    AnalyticsTask csv("Task001", "Import Data", "", 0, "suppliers", Point{60, 60});
-    csv.inputData = "CSV|" + csvPath.string() + "|,";
-    csv.outputTableName = "suppliers";
+    AnalyticsTask csv = csvImportTask("suppliers", csvPath);
     std::vector<AclField> fields = {AclField("Id", "Numeric", 1, 24, 0), AclField("Vendor", "Character", 2, 255),
                                     AclField("Column 3", "Character", 3, 255)};
     for (AclField& f : fields) f.sourceWidth = 3;  // the header's width, as the wizard stores it
@@ -217,9 +219,7 @@ TEST(RunsConversionWarning, AColumnARunReadPastIsNoFieldRenamedOnTheNextRun) {
     testing::TempDir files;
     const auto csvPath = files / "ledger.csv";
     testing::writeFile(csvPath, "id,category,amount\n1,food,10\n");
-    AnalyticsTask csv("Task001", "Import Data", "", 0, "ledger", Point{60, 60});
-    csv.inputData = "CSV|" + csvPath.string() + "|,";
-    csv.outputTableName = "ledger";
+    AnalyticsTask csv = csvImportTask("ledger", csvPath);
     std::vector<AclField> fields = {AclField("id", "Character", 1, 255), AclField("category", "Character", 2, 255),
                                     AclField("amount", "Character", 3, 255)};
     for (AclField& f : fields) f.sourceWidth = 3;  // the header's width, as the wizard stores it
