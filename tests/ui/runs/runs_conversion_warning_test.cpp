@@ -45,6 +45,12 @@ AnalyticsTask csvImportTask(const std::string& table, const std::filesystem::pat
     return csv;
 }
 
+// Fields as the CSV wizard saves a task's: every column of the header, each with the header's width.
+std::vector<AclField> savedByTheWizard(std::vector<AclField> fields) {
+    for (AclField& f : fields) f.sourceWidth = static_cast<int>(fields.size());
+    return fields;
+}
+
 // The tooltip a user gets by resting the pointer on the tile's card.
 QString tooltipOver(ui::FlowCanvasView& view, const AnalyticsTask& task) {
     const QPoint at = view.mapFromScene(QPointF(task.position.x + 60, task.position.y + 40));
@@ -176,10 +182,8 @@ TEST(RunsConversionWarning, AFileThatGainedAColumnRunsOnAndTheWarningNamesIt) {
     const auto csvPath = files / "suppliers.csv";
     testing::writeFile(csvPath, "Id,Vendor,\n1,Acme,x\n2,Bolt,y\n");
     AnalyticsTask csv = csvImportTask("suppliers", csvPath);
-    std::vector<AclField> fields = {AclField("Id", "Numeric", 1, 24, 0), AclField("Vendor", "Character", 2, 255),
-                                    AclField("Column 3", "Character", 3, 255)};
-    for (AclField& f : fields) f.sourceWidth = 3;  // the header's width, as the wizard stores it
-    csv.setOutputFields(fields);
+    csv.setOutputFields(savedByTheWizard({AclField("Id", "Numeric", 1, 24, 0), AclField("Vendor", "Character", 2, 255),
+                                          AclField("Column 3", "Character", 3, 255)}));
     ui.setFlow({csv}, {});
     std::string message;
     ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
@@ -220,10 +224,8 @@ TEST(RunsConversionWarning, AColumnARunReadPastIsNoFieldRenamedOnTheNextRun) {
     const auto csvPath = files / "ledger.csv";
     testing::writeFile(csvPath, "id,category,amount\n1,food,10\n");
     AnalyticsTask csv = csvImportTask("ledger", csvPath);
-    std::vector<AclField> fields = {AclField("id", "Character", 1, 255), AclField("category", "Character", 2, 255),
-                                    AclField("amount", "Character", 3, 255)};
-    for (AclField& f : fields) f.sourceWidth = 3;  // the header's width, as the wizard stores it
-    csv.setOutputFields(fields);
+    csv.setOutputFields(savedByTheWizard({AclField("id", "Character", 1, 255), AclField("category", "Character", 2, 255),
+                                          AclField("amount", "Character", 3, 255)}));
     ui.setFlow({csv}, {});
     std::string message;
     ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
