@@ -199,8 +199,8 @@ void FernhollowFlowLoader::loadFlow(const std::optional<std::string>& projectPat
     }
 }
 
-void FernhollowWorkflowSaver::saveTaskConversionWarnings(DuckDbManager& manager, const std::string& flowId,
-                                                         const std::vector<AnalyticsTask*>& tasks) {
+void FernhollowWorkflowSaver::saveTaskRunNotes(DuckDbManager& manager, const std::string& flowId,
+                                               const std::vector<AnalyticsTask*>& tasks) {
     if (tasks.empty()) return;
     const std::string where = " WHERE flow_id = " + duckDbSqlStringLiteral(flowId);
     const DbRows rows = manager.query("SELECT flow_json FROM qxj_meta.flows" + where);
@@ -208,25 +208,30 @@ void FernhollowWorkflowSaver::saveTaskConversionWarnings(DuckDbManager& manager,
     nlohmann::ordered_json document = FlowDocument::decode(dbValueText(rows.front().value(0)));
     auto entries = document.find("tasks");
     if (entries == document.end() || !entries->is_array()) return;
-    std::map<std::string, const std::string*> warnings;
-    for (const AnalyticsTask* task : tasks) warnings[task->id] = &task->conversionWarning;
+    std::map<std::string, const AnalyticsTask*> byId;
+    for (const AnalyticsTask* task : tasks) byId[task->id] = task;
     bool changed = false;
+    // The key holds the note, or is not there when there is none: an entry without notes reads as before.
+    const auto keep = [&changed](nlohmann::ordered_json& entry, const char* key, nlohmann::ordered_json note, bool none) {
+        const auto stored = entry.find(key);
+        if (none) {
+            if (stored == entry.end()) return;
+            entry.erase(stored);
+        } else {
+            if (stored != entry.end() && *stored == note) return;
+            entry[key] = std::move(note);
+        }
+        changed = true;
+    };
     for (auto& entry : *entries) {
         if (!entry.is_object()) continue;
         const auto id = entry.find("id");
         if (id == entry.end() || !id->is_string()) continue;
-        const auto found = warnings.find(id->get<std::string>());
-        if (found == warnings.end()) continue;
-        const std::string& warning = *found->second;
-        const auto stored = entry.find("conversionWarning");
-        if (warning.empty()) {
-            if (stored == entry.end()) continue;
-            entry.erase(stored);
-        } else {
-            if (stored != entry.end() && *stored == warning) continue;
-            entry["conversionWarning"] = warning;
-        }
-        changed = true;
+        const auto found = byId.find(id->get<std::string>());
+        if (found == byId.end()) continue;
+        const AnalyticsTask& task = *found->second;
+        keep(entry, "conversionWarning", task.conversionWarning, task.conversionWarning.empty());
+        keep(entry, "columnsReadPast", task.columnsReadPast, task.columnsReadPast.empty());
     }
     if (!changed) return;
     // A run is no edit of the flow: its time of change stays.

@@ -50,13 +50,14 @@ public:
     // edits not yet saved stay unsaved. False (nothing written) when the row is gone or unreadable.
     static bool saveLiveDataViewSettings(const std::string& projectPath, const std::string& flowId,
                                          const nlohmann::ordered_json& settings);
-    // After a run of the stored flow `flowId` (open in `manager`): the conversion warning of each
-    // of `tasks` goes into the stored entry of that task (the key set, or taken away when the
-    // task ran clean), so that reopening the flow shows what its tables hold, whether the run came
-    // from the window or a batch. Nothing else of the stored flow changes; a flow without a stored
-    // row is left alone. Throws the database's error.
-    static void saveTaskConversionWarnings(DuckDbManager& manager, const std::string& flowId,
-                                           const std::vector<AnalyticsTask*>& tasks);
+    // After a run of the stored flow `flowId` (open in `manager`): the conversion warning and the
+    // columns read past of each of `tasks` go into the stored entry of that task (each key set, or
+    // taken away when there is none), so that reopening the flow shows what its tables hold and
+    // the next run knows what its file held, whether the run came from the window or a batch.
+    // Nothing else of the stored flow changes; a flow without a stored row is left alone. Throws
+    // the database's error.
+    static void saveTaskRunNotes(DuckDbManager& manager, const std::string& flowId,
+                                 const std::vector<AnalyticsTask*>& tasks);
 };
 
 class FernhollowFlowLoader {

@@ -366,6 +366,10 @@ void FlowModel::setTaskConversionWarning(const std::string& id, const std::strin
     publishChangedFaces();
 }
 
+void FlowModel::setTaskColumnsReadPast(const std::string& id, const std::vector<std::string>& columns) {
+    if (AnalyticsTask* target = mutableTask(id)) target->columnsReadPast = columns;
+}
+
 void FlowModel::setTaskRecordCounts(const std::string& id, std::optional<long long> recordsIn,
                                     std::optional<long long> recordsOut) {
     AnalyticsTask* target = mutableTask(id);

@@ -162,6 +162,9 @@ public:
     void setTaskStatus(const std::string& id, TaskStatus status);
     // A run reports what an import could not convert (empty: nothing); like a status, no step.
     void setTaskConversionWarning(const std::string& id, const std::string& warning);
+    // A run reports the columns of its file an import read past; like a status, no step and no
+    // edit, and nothing on the tile changes.
+    void setTaskColumnsReadPast(const std::string& id, const std::vector<std::string>& columns);
     // The message that stopped the last run at the task (empty: it did not fail).
     void setTaskRunError(const std::string& id, const std::string& message);
     // A run reports what a task read and wrote; like a status, no step and no edit.

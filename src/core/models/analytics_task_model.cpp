@@ -47,6 +47,7 @@ AnalyticsTaskModel AnalyticsTaskModel::fromCanvasTask(const AnalyticsTask& task,
     model.googleSheetsImportJson = task.googleSheetsImportJson;
     model.odbcImportJson = task.odbcImportJson;
     model.unsetSettings = task.unsetSettings;
+    model.columnsReadPast = task.columnsReadPast;
     return model;
 }
 

@@ -55,6 +55,8 @@ public:
     std::vector<AclField> importFields;
     // importFields when set, else availableFields.
     const std::vector<AclField>& savedImportFields() const { return importFields.empty() ? availableFields : importFields; }
+    // The columns of its source the task's last run read past (AnalyticsTask::columnsReadPast).
+    std::vector<std::string> columnsReadPast;
     std::vector<TaskScalarVariable> propagatedVariables;
     bool showNumbers = false;
     std::string outputTableName;

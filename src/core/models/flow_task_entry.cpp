@@ -1,5 +1,6 @@
 #include "core/models/flow_task_entry.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "core/models/output_field_list_json.h"
@@ -16,6 +17,17 @@ Json taskPosition(const Point& position) {
     json["x"] = position.x;
     json["y"] = position.y;
     return json;
+}
+
+// Absent (an entry written before runs kept it, or of a run that read past nothing): none.
+std::vector<std::string> columnsReadPastOf(const Json& entry) {
+    std::vector<std::string> names;
+    const auto list = entry.find("columnsReadPast");
+    if (list == entry.end()) return names;
+    const bool texts = list->is_array() && std::all_of(list->begin(), list->end(), [](const Json& name) { return name.is_string(); });
+    if (!texts) throw JsonTypeError("Task entry \"columnsReadPast\" must be a list of texts, found " + list->dump());
+    for (const Json& name : *list) names.push_back(name.get<std::string>());
+    return names;
 }
 
 Point readPosition(const Json& entry) {
@@ -97,6 +109,7 @@ Json FlowTaskEntry::toJson(const AnalyticsTask& task) {
     json["isDisabled"] = task.isDisabled;
     // Only a run that lost values leaves the key, so every other entry reads as before.
     if (!task.conversionWarning.empty()) json["conversionWarning"] = task.conversionWarning;
+    if (!task.columnsReadPast.empty()) json["columnsReadPast"] = task.columnsReadPast;
     return json;
 }
 
@@ -126,6 +139,7 @@ AnalyticsTask FlowTaskEntry::fromJson(const Json& entry) {
     task.outputFieldList = readOutputFields(entry);
     task.isDisabled = optionalBool(entry, "isDisabled").value_or(false);
     task.conversionWarning = optionalString(entry, "conversionWarning").value_or("");
+    task.columnsReadPast = columnsReadPastOf(entry);
     if (const auto unset = entry.find("unsetSettings"); unset != entry.end()) {
         task.unsetSettings = UnsetTaskSettings::fromJson(*unset);
     }

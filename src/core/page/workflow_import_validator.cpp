@@ -186,6 +186,14 @@ std::optional<Json> cleanTask(const Json& input, std::size_t index, ImportSource
         if (auto warning = textOf(input, "conversionWarning"); warning && !warning->empty()) {
             task["conversionWarning"] = *warning;
         }
+        // What its file held beside the task's fields, so that its next run tells the same.
+        if (const auto read = input.find("columnsReadPast"); read != input.end() && read->is_array()) {
+            Json names = Json::array();
+            for (const Json& name : *read) {
+                if (name.is_string()) names.push_back(name);
+            }
+            if (!names.empty()) task["columnsReadPast"] = std::move(names);
+        }
     }
     return task;
 }

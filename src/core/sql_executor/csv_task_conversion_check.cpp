@@ -51,8 +51,10 @@ void checkCsvImportTasks(DuckDbManager& manager, const std::vector<AnalyticsTask
         const ImportDataSource importSource = resolveImportDataSource(model);
         if (importSource.kind != ImportDataSource::Kind::csv) continue;
         // The header's columns the task was not set up with: read past, and told.
-        const CsvSourceShape shape =
-            csvSourceShape(importSource.path, importSource.csv, model.savedImportFields(), importSource.tableName);
+        const CsvSourceShape shape = csvSourceShape(importSource.path, importSource.csv, model.savedImportFields(),
+                                                    importSource.tableName, model.columnsReadPast);
+        // What this run read past is what the next run knows was there.
+        if (task->status != TaskStatus::failed && !shape.message) task->columnsReadPast = shape.added;
         std::optional<CsvImportTaskReading> reading;
         std::optional<CsvStagedImportSql> staged;
         try {

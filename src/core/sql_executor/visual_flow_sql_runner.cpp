@@ -151,7 +151,7 @@ private:
     }
 
     void write() {
-        FernhollowWorkflowSaver::saveTaskConversionWarnings(manager_, *request_.flowId, scope_);
+        FernhollowWorkflowSaver::saveTaskRunNotes(manager_, *request_.flowId, scope_);
         keepStandingRuns();
         if (request_.trackTasks) {
             TaskRunOutcomes::record(manager_, *request_.flowId, scope_, sqlById_);
@@ -495,6 +495,7 @@ FlowRunReport VisualFlowSqlRunner::runSqlCode(DuckDbManager& manager, const Flow
         for (const AnalyticsTask& task : *request.tasks) {
             report.conversionWarnings[task.id] = task.conversionWarning;
             report.runErrors[task.id] = task.runError;
+            report.columnsReadPast[task.id] = task.columnsReadPast;
         }
     }
     return report;

@@ -51,6 +51,8 @@ struct FlowRunReport {
     std::map<std::string, std::string> conversionWarnings;
     // Task id -> the message that stopped the run at it (empty: it did not fail), for every task.
     std::map<std::string, std::string> runErrors;
+    // Task id -> the columns of its file its import read past (AnalyticsTask::columnsReadPast), for every task.
+    std::map<std::string, std::vector<std::string>> columnsReadPast;
 };
 
 // Runs a flow as DuckDB SQL from start to end: keeps the runnable tasks, generates one script

@@ -33,7 +33,8 @@ std::optional<CsvImportTaskReading> csvImportTaskReading(const AnalyticsTaskMode
     // header: in its own place): the table gets the names the wizard showed, also for a blank or
     // repeated header, and columns the task does not read get filler names. A file whose head
     // cannot be read goes to the reader by the header's names, which reports what is wrong.
-    const CsvSourceShape now = shape ? *shape : csvSourceShape(source.path, source.csv, fields, source.tableName);
+    const CsvSourceShape now =
+        shape ? *shape : csvSourceShape(source.path, source.csv, fields, source.tableName, task.columnsReadPast);
     const bool placed = now.places.size() == fields.size();
     const bool byPlace = placed || !source.csv.header;
     for (std::size_t i = 0, spec = 0; byPlace && i < fields.size(); ++i) {

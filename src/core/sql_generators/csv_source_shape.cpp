@@ -147,7 +147,7 @@ std::vector<std::ptrdiff_t> columnPlacesByName(const std::vector<std::string>& s
 SourceColumnCheck checkSourceColumns(const std::vector<std::string>& saved,
                                      const std::optional<std::vector<std::string>>& seen,
                                      const std::vector<std::string>& now, const std::vector<std::size_t>& savedPlaces,
-                                     std::size_t savedWidth) {
+                                     std::size_t savedWidth, const std::vector<std::string>& readPast) {
     SourceColumnCheck out;
     out.places = columnPlacesByName(saved, now);
     std::vector<bool> taken(now.size(), false);
@@ -157,13 +157,19 @@ SourceColumnCheck checkSourceColumns(const std::vector<std::string>& saved,
     std::set<std::string> known;
     for (const std::string& name : seen ? *seen : saved) known.insert(config_text::toLower(name));
     const auto isKnown = [&](std::size_t j) { return known.count(config_text::toLower(now[j])) > 0; };
+    std::set<std::string> readBefore;
+    for (const std::string& name : readPast) readBefore.insert(config_text::toLower(name));
+    const auto wasReadPast = [&](std::size_t j) {
+        return readBefore.count(config_text::toLower(shownColumnName(now[j], j))) > 0;
+    };
     const bool asWide = now.size() >= (savedWidth ? savedWidth : saved.size());
     std::vector<std::string> gone, renamed;
     for (std::size_t i = 0; i < saved.size(); ++i) {
         if (out.places[i] >= 0) continue;
         const std::size_t at = i < savedPlaces.size() ? savedPlaces[i] : i;
-        // A column the task never knew, in the place of one gone, is that column renamed.
-        if (asWide && at < now.size() && !taken[at] && !isKnown(at)) {
+        // A column the task never knew, in the place of one gone, is that column renamed; one an
+        // earlier run read past was there before this one went.
+        if (asWide && at < now.size() && !taken[at] && !isKnown(at) && !wasReadPast(at)) {
             renamed.push_back(quotedName(shownColumnName(saved[i], at)) + " is now " +
                               quotedName(shownColumnName(now[at], at)));
             taken[at] = true;
@@ -245,7 +251,7 @@ std::string csvHeaderEncodingRefusal(const std::vector<std::string>& names, cons
 }
 
 CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& csv, const std::vector<AclField>& saved,
-                              const std::string& tableName) {
+                              const std::string& tableName, const std::vector<std::string>& readPast) {
     CsvSourceShape shape;
     if (saved.empty()) return shape;
     const std::size_t skip = static_cast<std::size_t>(std::max(0, csv.linesToSkip));
@@ -280,7 +286,7 @@ CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& cs
             savedTexts.push_back(std::move(text));
         }
         const SourceColumnCheck check = checkSourceColumns(
-            savedTexts, fieldsListEveryColumnSeen(saved) ? std::optional(savedTexts) : std::nullopt, now);
+            savedTexts, fieldsListEveryColumnSeen(saved) ? std::optional(savedTexts) : std::nullopt, now, {}, 0, readPast);
         shape.places = check.places;
         shape.added = check.added;
         details = config_text::join(check.changes, "; ");

@@ -42,7 +42,9 @@ std::vector<std::string> csvHeadColumnCells(const std::vector<std::string>& line
 // `seen`: a task that did not keep them says nothing of columns it does not list). A blank header
 // is told as the wizard names it, "Column <n>". A column gone is taken for renamed when the source
 // has as many columns as before (`savedWidth`, else one per saved column) and the one in its place
-// (`savedPlaces`, else its own) is one the task never knew.
+// (`savedPlaces`, else its own) is one the task never knew: neither seen nor among `readPast`, the
+// columns its earlier runs read past (as `added` names them). Such a column came beside the others
+// before this one went; its place taken is no rename.
 struct SourceColumnCheck {
     std::vector<std::ptrdiff_t> places;
     std::vector<std::string> changes;
@@ -51,7 +53,8 @@ struct SourceColumnCheck {
 SourceColumnCheck checkSourceColumns(const std::vector<std::string>& saved,
                                      const std::optional<std::vector<std::string>>& seen,
                                      const std::vector<std::string>& now,
-                                     const std::vector<std::size_t>& savedPlaces = {}, std::size_t savedWidth = 0);
+                                     const std::vector<std::size_t>& savedPlaces = {}, std::size_t savedWidth = 0,
+                                     const std::vector<std::string>& readPast = {});
 
 // The warning of a run that read past columns its task was not set up with: "New columns in
 // <source>, not imported: "Region", "Note"." (", imported: " for those a reader of every column
@@ -94,7 +97,8 @@ constexpr const char* kCsvReplayEncodingAdvice = "Import the file again and choo
 // `message`: a file the task cannot read as saved (a field gone or renamed; without a header
 // another number of columns; a header a chosen UTF-8 reads with U+FFFD), naming the file and the columns. `added`: the header's columns the wizard did not see (a task whose fields hold the
 // file's columns, as the wizard saves them (fieldsListEveryColumnSeen); any other lists what it
-// reads and no more, whatever its places).
+// reads and no more, whatever its places). `readPast`: the columns the task's last run read past
+// (its stored `added`), none of which is a saved field renamed.
 struct CsvSourceShape {
     std::vector<std::ptrdiff_t> places;
     std::size_t width = 0;
@@ -102,7 +106,7 @@ struct CsvSourceShape {
     std::optional<std::string> message;
 };
 CsvSourceShape csvSourceShape(const std::string& path, const ImportDataInput& csv, const std::vector<AclField>& saved,
-                              const std::string& tableName);
+                              const std::string& tableName, const std::vector<std::string>& readPast = {});
 
 // Whether fields are every column a wizard saw (CSV, Parquet): in their places 1..n, each carrying
 // the source's width n (sourceWidth). A list written by hand or by an older build, placed 1..n too,

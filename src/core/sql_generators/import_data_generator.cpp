@@ -101,7 +101,8 @@ std::string csvSection(const GenerationContext& context, const ImportDataSource&
     std::optional<CsvStagedImportSql> staged;
     CsvReaderFile file;
     // A file whose columns changed since the task was saved is not read by the old places.
-    const CsvSourceShape shape = csvSourceShape(source.path, source.csv, task.savedImportFields(), source.tableName);
+    const CsvSourceShape shape =
+        csvSourceShape(source.path, source.csv, task.savedImportFields(), source.tableName, task.columnsReadPast);
     if (shape.message) throw SqlGenerationException(*shape.message);
     try {
         file = csvFileForReader(source.path, source.csv.shape);

@@ -128,6 +128,8 @@ void PageUndoStack::restore(const FlowState& state) {
     // is still the one that run made. Any other task is not processed.
     const std::set<std::string> standing = page_undo_stack_detail::runsThatStand(next.tasks, model_);
     for (auto& task : next.tasks) {
+        // What the last run found in a task's file stays what its file held, whatever the step.
+        if (const AnalyticsTask* now = model_.task(task.id)) task.columnsReadPast = now->columnsReadPast;
         if (standing.count(task.id)) {
             // A task that comes back keeps the run it had when it left.
             const AnalyticsTask* now = model_.task(task.id);

@@ -26,6 +26,9 @@ public:
     void showTaskRunError(const std::string& taskId, const std::string& message) override {
         model_.setTaskRunError(taskId, message);
     }
+    void keepTaskColumnsReadPast(const std::string& taskId, const std::vector<std::string>& columns) override {
+        model_.setTaskColumnsReadPast(taskId, columns);
+    }
     void setFlowChanged(std::function<void()> changed) override { changed_ = std::move(changed); }
     // What a run, manual SQL or a command-log run changed: the sidebar's lists follow.
     void setReloadAfterRun(std::function<void()> reload) { reload_ = std::move(reload); }

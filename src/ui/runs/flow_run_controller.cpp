@@ -188,6 +188,7 @@ void FlowRunController::finish(const FlowRunReport& report, Kind kind) {
     else control_.endSelectiveRun();
     for (const auto& [taskId, warning] : report.conversionWarnings) host_.showTaskConversionWarning(taskId, warning);
     for (const auto& [taskId, message] : report.runErrors) host_.showTaskRunError(taskId, message);
+    for (const auto& [taskId, columns] : report.columnsReadPast) host_.keepTaskColumnsReadPast(taskId, columns);
     syncPageState();
     host_.reloadAfterRun();
     QWidget* where = window_.mainPage() ? static_cast<QWidget*>(window_.mainPage()) : &window_;

@@ -22,6 +22,8 @@ public:
     // The message that stopped the run at a task (empty: it did not fail), kept for its tile and
     // Properties once the run's message bar is gone.
     virtual void showTaskRunError(const std::string& /*taskId*/, const std::string& /*message*/) {}
+    // The columns of its file a task's import read past in the run, kept with the flow for the next.
+    virtual void keepTaskColumnsReadPast(const std::string& /*taskId*/, const std::vector<std::string>& /*columns*/) {}
     virtual std::optional<std::string> flowFilePath() const { return std::nullopt; }
     // After a run: the sidebar's tables and the project's lists.
     virtual void reloadAfterRun() {}

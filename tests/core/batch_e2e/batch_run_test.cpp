@@ -1009,6 +1009,70 @@ namespace {
 // write, a converted task whose settings the user set, one switched off, a marker of a form the
 // run does not know; each flow run in batch, run again over what the first run kept, and run once
 // more after its sources gained rows. Only the task still waiting for its settings stops its run.
+// A stored CSV task saved by the wizard (every column in its place, the header's width), in a flow
+// stored without the columns its runs read past, run in batch as its file changes: the column a
+// run read past is kept with the stored flow, and when it then takes a removed field's place the
+// stop names the field gone, run after run; a real rename, a field gone and moved columns are told
+// as before.
+TEST(BatchRun, AStoredCsvTaskTakesNoColumnItReadPastForAFieldRenamed) {
+    BatchProject project;
+    // The header and one record, each cell its column's name and "1".
+    const auto csvOf = [](const std::string& header) {
+        std::string record;
+        for (const char c : header) record += c == ',' ? std::string("1,") : std::string(1, c);
+        return header + "\n" + record + "1\n";
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> files;  // the file's header run after run, the first as saved
+        std::string changes;             // what the last run stops on; empty: it reads
+        std::string readPast;            // the stored flow's key after the run before the last
+    } cases[] = {
+        {"a field renamed", {"id,category,amount", "id,kind,amount"}, "\"category\" is now \"kind\"", ""},
+        {"a field removed after a column gained beside it",
+         {"id,category,amount", "id,category,currency,amount", "id,currency,amount"},
+         "missing \"category\"; new \"currency\"", "[\"currency\"]"},
+        {"a field removed with nothing gained", {"id,category,amount", "id,amount"}, "missing \"category\"", ""},
+        {"the columns reordered", {"id,category,amount", "amount,id,category"}, "", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string flow = "Ledger " + std::to_string(++n);
+        const std::string id = "f" + std::to_string(n);
+        const std::string csv = project.file("ledger" + std::to_string(n) + ".csv").string();
+        auto import = task("t1", "Import Data", "ledger" + std::to_string(n), 100, "CSV|" + csv + "|,");
+        std::vector<AclField> fields = {AclField("id", "Character", 1, 255), AclField("category", "Character", 2, 255),
+                                        AclField("amount", "Character", 3, 255)};
+        for (AclField& f : fields) f.sourceWidth = 3;
+        import.setOutputFields(fields);
+        const std::string stored = flowJson({import}, {});
+        ASSERT_EQ(stored.find("columnsReadPast"), std::string::npos);
+        project.addFlow(id, flow, stored);
+        for (std::size_t run = 0; run < c.files.size(); ++run) {
+            testing::writeFile(csv, csvOf(c.files[run]));
+            const bool last = run + 1 == c.files.size();
+            if (last) {
+                EXPECT_EQ(project.scalar("SELECT coalesce(json_extract(flow_json, '$.tasks[0].columnsReadPast')::VARCHAR, '') "
+                                         "FROM qxj_meta.flows WHERE flow_id = '" + id + "'"),
+                          c.readPast);
+            }
+            for (int attempt = 0; attempt < (last && !c.readPast.empty() ? 2 : 1); ++attempt) {
+                const auto result = project.run({project.path(), "--run-flow", flow, "--batch"});
+                if (!last || c.changes.empty()) {
+                    ASSERT_EQ(result.exitCode, 0) << result.out;
+                    continue;
+                }
+                EXPECT_NE(result.exitCode, 0) << result.out;
+                EXPECT_NE(result.out.find("The columns of " + csv + " no longer match the import settings: " + c.changes +
+                                          ". The table"),
+                          std::string::npos)
+                    << result.out;
+            }
+        }
+    }
+}
+
 TEST(BatchRun, RulesThatStopOrWarnARunLeaveEveryOtherStoredFlowRunning) {
     BatchProject project;
     const std::string csv = project.file("payments.csv").string();

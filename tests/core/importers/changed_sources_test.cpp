@@ -23,6 +23,7 @@
 #include "core/sql_generators/csv_file_head.h"
 #include "core/sql_generators/csv_import_sql.h"
 #include "core/sql_generators/csv_source_shape.h"
+#include "core/utils/config_text.h"
 #include "app_batch_run.h"
 #include "query_text.h"
 #include "rest_api/loopback_server.h"
@@ -298,6 +299,101 @@ TEST_F(ChangedSourcesTest, OnlyATaskThatKeptEveryColumnOfItsFileNamesTheOnesItGa
             EXPECT_EQ(report.message.find("Warning") != std::string::npos, !told.empty()) << report.message;
             EXPECT_EQ(rowsOf("SELECT column_name FROM (DESCRIBE main.ledger)"), columns);
             EXPECT_EQ(rowsOf("SELECT " + names + " FROM main.ledger ORDER BY rowid"), pythonCsvRows(path, r.read));
+        }
+    }
+}
+
+// A column a task does not import, that its earlier runs read past as new, is no field renamed when
+// a field goes and it takes the field's place: the run stops on the field gone. A column at a gone
+// field's place that no run read past is still that field renamed.
+struct ReadPastCase {
+    const char* what;
+    std::vector<std::string> saved;
+    std::vector<std::vector<std::string>> files;  // the file's header run after run
+    std::string changes;                          // what the last run stops on; empty: it reads
+};
+const std::vector<ReadPastCase>& readPastCases() {
+    static const std::vector<ReadPastCase> cases = {
+        {"a column renamed", {"id", "category", "amount"}, {{"id", "kind", "amount"}}, "\"category\" is now \"kind\""},
+        {"a column renamed beside one gained before",
+         {"id", "category", "amount"},
+         {{"id", "category", "amount", "currency"}, {"id", "kind", "amount", "currency"}},
+         "new \"currency\"; \"category\" is now \"kind\""},
+        {"removed after a column gained at the end",
+         {"id", "category", "amount"},
+         {{"id", "category", "amount", "currency"}, {"id", "amount", "currency"}},
+         "missing \"category\"; new \"currency\""},
+        {"removed after a column gained beside it",
+         {"id", "category", "amount"},
+         {{"id", "category", "currency", "amount"}, {"id", "currency", "amount"}},
+         "missing \"category\"; new \"currency\""},
+        {"the last column removed after one gained",
+         {"id", "amount", "category"},
+         {{"id", "amount", "category", "currency"}, {"id", "amount", "currency"}},
+         "missing \"category\"; new \"currency\""},
+        {"removed with nothing gained", {"id", "category", "amount"}, {{"id", "amount"}}, "missing \"category\""},
+        {"columns reordered", {"id", "category", "amount"}, {{"amount", "id", "category"}}, ""},
+    };
+    return cases;
+}
+
+// A CSV file with the header `names` and one record, each cell its column's name and "1".
+std::string csvOfColumns(const std::vector<std::string>& names) {
+    std::string header, record;
+    for (const std::string& name : names) {
+        header += (header.empty() ? "" : ",") + name;
+        record += (record.empty() ? "" : ",") + name + "1";
+    }
+    return header + "\n" + record + "\n";
+}
+
+// The wizard's task run after run as the window runs it, each run given what the one before read
+// past: a column gained and then in a removed field's place stops the run on the field gone, run
+// after run; a real rename is told as one. A task in the stored form that lists the columns it
+// reads notes nothing read past and says what it said before.
+TEST_F(ChangedSourcesTest, ACsvTaskTakesNoColumnItReadPastForAFieldRenamed) {
+    const std::string path = (dir_ / "ledger.csv").string();
+    for (const bool wizard : {true, false}) {
+        for (const ReadPastCase& c : readPastCases()) {
+            SCOPED_TRACE(std::string(c.what) + (wizard ? ", the wizard's task" : ", the task's stored form"));
+            AnalyticsTask task = testing::wizardImportTask("CSV|" + path + "|,", "ledger");
+            if (wizard) {
+                task.setOutputFields(wizardFields(c.saved));
+            } else {
+                std::vector<AclField> fields;
+                for (std::size_t i = 0; i < c.saved.size(); ++i) fields.emplace_back(c.saved[i], "Character", static_cast<int>(i) + 1, 255);
+                task.setOutputFields(fields);
+            }
+            writeFile(path, csvOfColumns(c.saved));
+            ASSERT_EQ(runFlowOf(task), "");
+            const std::string kept = tableText("ledger");
+            for (std::size_t run = 0; run < c.files.size(); ++run) {
+                writeFile(path, csvOfColumns(c.files[run]));
+                const bool last = run + 1 == c.files.size();
+                // The stop is told alike when the file is run again as it stands.
+                for (int attempt = 0; attempt < (last && !c.changes.empty() ? 2 : 1); ++attempt) {
+                    const FlowRunReport report = testing::runImportTaskFlowReport(manager_, project_, task);
+                    task.columnsReadPast = report.columnsReadPast.at("t1");
+                    if (!last || c.changes.empty()) {
+                        ASSERT_EQ(report.outcome, RunOutcome::success) << report.message;
+                        EXPECT_EQ(rowsOf("SELECT " + config_text::join(c.saved, ", ") + " FROM main.ledger"),
+                                  pythonCsvRows(path, c.saved));
+                        continue;
+                    }
+                    const std::string message = report.message + "\n" + report.result.firstError.value_or("");
+                    if (wizard) {
+                        EXPECT_NE(message.find("no longer match the import settings: " + c.changes + kChangedTail),
+                                  std::string::npos)
+                            << message;
+                    } else {
+                        EXPECT_NE(message.find("no longer match the import settings: "), std::string::npos) << message;
+                    }
+                    EXPECT_EQ(tableText("ledger"), kept);
+                }
+                if (!wizard) {
+                    EXPECT_EQ(task.columnsReadPast, std::vector<std::string>{});
+                }
+            }
         }
     }
 }
@@ -997,6 +1093,26 @@ TEST_F(ChangedSourcesTest, ARestApiTaskAndItsReplayMeetAChangedServiceAlike) {
         testing::replayLoggedImport(manager_, "rest_api_import", AppCommand::importRestApi);
         EXPECT_EQ(rowsOf("SELECT id, who_name FROM main.ledger"), "5|Di\n");
     }
+}
+
+TEST(SourceColumnChanges, AColumnEarlierRunsReadPastIsNoRenameTarget) {
+    for (const ReadPastCase& c : readPastCases()) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> readPast;
+        for (std::size_t run = 0; run + 1 < c.files.size(); ++run) {
+            const SourceColumnCheck earlier = checkSourceColumns(c.saved, c.saved, c.files[run], {}, 0, readPast);
+            ASSERT_EQ(earlier.changes, std::vector<std::string>{});
+            readPast = earlier.added;
+        }
+        const SourceColumnCheck last = checkSourceColumns(c.saved, c.saved, c.files.back(), {}, 0, readPast);
+        EXPECT_EQ(config_text::join(last.changes, "; "), c.changes);
+        // Without what earlier runs read past (a task stored before it was kept), the place decides.
+        if (c.files.size() == 1) {
+            EXPECT_EQ(checkSourceColumns(c.saved, c.saved, c.files.back()).changes, last.changes);
+        }
+    }
+    EXPECT_EQ(checkSourceColumns({"id", "category"}, {{"id", "category"}}, {"id", "currency"}).changes,
+              std::vector<std::string>{"\"category\" is now \"currency\""});
 }
 
 // The shared comparison itself: found by name in any letter case, moved columns no change, a

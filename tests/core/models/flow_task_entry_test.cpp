@@ -72,6 +72,27 @@ TEST(FlowTaskEntry, KeepsTheLastRunsConversionWarningOnlyWhileThereIsOne) {
                  JsonTypeError);
 }
 
+// The columns of its file a CSV task's last run read past go with the entry while there are some;
+// an entry without them reads as none, as every entry written before runs kept them.
+TEST(FlowTaskEntry, KeepsTheColumnsTheLastRunReadPastOnlyWhileThereAreSome) {
+    AnalyticsTask task = makeEntryTask("7", "Import Data");
+    task.inputData = "CSV|/data/ledger.csv|,";
+    const std::string older = FlowTaskEntry::toJson(task).dump();
+    EXPECT_EQ(older.find("columnsReadPast"), std::string::npos) << older;
+    EXPECT_EQ(FlowTaskEntry::fromJson(Json::parse(older)).columnsReadPast, std::vector<std::string>{});
+
+    task.columnsReadPast = {"currency", "Column 5"};
+    const Json written = FlowTaskEntry::toJson(task);
+    EXPECT_EQ(written.back().dump(), R"(["currency","Column 5"])") << "after every key an older reader knows";
+    EXPECT_EQ(FlowTaskEntry::fromJson(Json::parse(written.dump())).columnsReadPast, task.columnsReadPast);
+    for (const char* bad : {R"("currency")", R"([1])"}) {
+        EXPECT_THROW(FlowTaskEntry::fromJson(Json::parse(
+                         std::string(R"({"id":"a","type":"Import Data","name":"N","position":{"x":3,"y":4},"columnsReadPast":)") +
+                         bad + "}")),
+                     JsonTypeError);
+    }
+}
+
 TEST(FlowTaskEntry, ReadsMinimalEntriesWithDefaults) {
     const AnalyticsTask task = FlowTaskEntry::fromJson(Json::parse(
         R"({"id":"a","type":"Cross Tab","name":"N","inputData":null,"position":{"x":3,"y":4},"isDisabled":null})"));

@@ -61,18 +61,20 @@ TEST(WorkflowImportValidatorTest, TasksAreCleanedIntoTheLoadersForm) {
 TEST(WorkflowImportValidatorTest, AFlowFileKeepsWhatASavedFlowHolds) {
     const Json document = Json::parse(R"({"tasks":[{"id":"1","type":"Import Data","name":"Task001",
         "position":{"x":0,"y":0},"isDisabled":true,"excelImportJson":"{\"sheet\":\"A\"}",
-        "conversionWarning":"1 value did not convert","outputFieldList":[{"name":"Amount","type":"Numeric","startPosition":1,"length":12,"decimals":2,
+        "conversionWarning":"1 value did not convert","columnsReadPast":["currency"],"outputFieldList":[{"name":"Amount","type":"Numeric","startPosition":1,"length":12,"decimals":2,
                             "aclFieldType":"parquet_ignore","sourceWidth":1}]}]})");
     const Json file = WorkflowImportValidator::validateAndSanitize(document, ImportSource::flowFile).document["tasks"][0];
     EXPECT_EQ(file["isDisabled"], true);
     EXPECT_EQ(file["excelImportJson"], "{\"sheet\":\"A\"}");
     EXPECT_EQ(file["conversionWarning"], "1 value did not convert");
+    EXPECT_EQ(file["columnsReadPast"].dump(), R"(["currency"])");
     EXPECT_EQ(file["outputFieldList"][0].dump(),
               R"({"name":"Amount","type":"Numeric","startPosition":1,"length":12,"decimals":2,"aclFieldType":"parquet_ignore",)"
               R"("sourceWidth":1})");
     const Json proposed = WorkflowImportValidator::validateAndSanitize(document).document["tasks"][0];
     EXPECT_FALSE(proposed.contains("isDisabled"));
     EXPECT_FALSE(proposed.contains("conversionWarning"));
+    EXPECT_FALSE(proposed.contains("columnsReadPast"));
     EXPECT_FALSE(proposed["outputFieldList"][0].contains("aclFieldType"));
     EXPECT_FALSE(proposed["outputFieldList"][0].contains("sourceWidth"));
 }

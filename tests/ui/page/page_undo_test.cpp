@@ -116,7 +116,8 @@ TEST_F(PageUndoTest, UndoRoundTripsEveryKindsConfigurationByteExact) {
 }
 
 // Undo after a run keeps the runs whose tables still stand: a step that left a task's work alone
-// keeps its status; a task whose settings the undo changes, and every task below it, is not processed.
+// keeps its status; a task whose settings the undo changes, and every task below it, is not processed;
+// the columns a run read past stay.
 TEST_F(PageUndoTest, UndoAfterARunKeepsTheRunsWhoseWorkItLeavesAlone) {
     const std::string source = add("Open Table", 18);
     const std::string sort = add("Sort Data", 218);
@@ -139,8 +140,11 @@ TEST_F(PageUndoTest, UndoAfterARunKeepsTheRunsWhoseWorkItLeavesAlone) {
 
     model.editTask(sort, [](AnalyticsTask& t) { t.filter = "Amount > 10"; });
     runAll();
+    // What the run found in a file beside a task's fields is the file's, not the step's.
+    model.setTaskColumnsReadPast(source, {"currency"});
     controller.history().undo();  // the filter edit: Sort's table no longer matches, nor Extract's
     EXPECT_EQ(statuses(), (std::vector<S>{S::completed, S::notProcessed, S::notProcessed}));
+    EXPECT_EQ(model.task(source)->columnsReadPast, std::vector<std::string>{"currency"});
 }
 
 // An undone delete brings the task back with the run it had: its table never left the project.

@@ -38,6 +38,20 @@ void runFlowFromToolbar(RunsWindow& ui, std::string& message) {
     message = finished.first().first().toString().toStdString();
 }
 
+// The task "Task001" importing the CSV file at `path` into `table`, its tile named so.
+AnalyticsTask csvImportTask(const std::string& table, const std::filesystem::path& path) {
+    AnalyticsTask csv("Task001", "Import Data", "", 0, table, Point{60, 60});
+    csv.inputData = "CSV|" + path.string() + "|,";
+    csv.outputTableName = table;
+    return csv;
+}
+
+// Fields as the CSV wizard saves a task's: every column of the header, each with the header's width.
+std::vector<AclField> savedByTheWizard(std::vector<AclField> fields) {
+    for (AclField& f : fields) f.sourceWidth = static_cast<int>(fields.size());
+    return fields;
+}
+
 // The tooltip a user gets by resting the pointer on the tile's card.
 QString tooltipOver(ui::FlowCanvasView& view, const AnalyticsTask& task) {
     const QPoint at = view.mapFromScene(QPointF(task.position.x + 60, task.position.y + 40));
@@ -54,9 +68,7 @@ TEST(RunsConversionWarning, AnImportThatLosesValuesCompletesWithAWarningOnItsTil
     testing::TempDir files;
     const auto csvPath = files / "payments.csv";
     testing::writeFile(csvPath, "Doc,Amount\n3000340416,12.50\n3000340417,n/a\n3000340418,\"177,02\"\n");
-    AnalyticsTask csv("Task001", "Import Data", "", 0, "payments", Point{60, 60});
-    csv.inputData = "CSV|" + csvPath.string() + "|,";
-    csv.outputTableName = "payments";
+    AnalyticsTask csv = csvImportTask("payments", csvPath);
     csv.setOutputFields({AclField("Doc", "Character", 1, 10), AclField("Amount", "Numeric", 11, 12, 2)});
     AnalyticsTask open("Task002", "Open Table", "", 0, "Task002", Point{0, 0});
     open.inputData = "sales";
@@ -123,9 +135,7 @@ TEST(RunsConversionWarning, AFileThatLostAColumnStopsTheRunNamingFileAndColumn) 
     testing::TempDir files;
     const auto csvPath = files / "suppliers.csv";
     testing::writeFile(csvPath, "Id,Vendor,Amount\n1,Acme,10.5\n2,Bolt,7\n");
-    AnalyticsTask csv("Task001", "Import Data", "", 0, "suppliers", Point{60, 60});
-    csv.inputData = "CSV|" + csvPath.string() + "|,";
-    csv.outputTableName = "suppliers";
+    AnalyticsTask csv = csvImportTask("suppliers", csvPath);
     csv.setOutputFields({AclField("Id", "Numeric", 1, 4, 0), AclField("Vendor", "Character", 5, 10),
                          AclField("Amount", "Numeric", 15, 12, 2)});
     ui.setFlow({csv}, {});
@@ -172,13 +182,9 @@ TEST(RunsConversionWarning, AFileThatGainedAColumnRunsOnAndTheWarningNamesIt) {
     testing::TempDir files;
     const auto csvPath = files / "suppliers.csv";
     testing::writeFile(csvPath, "Id,Vendor,\n1,Acme,x\n2,Bolt,y\n");
-    AnalyticsTask csv("Task001", "Import Data", "", 0, "suppliers", Point{60, 60});
-    csv.inputData = "CSV|" + csvPath.string() + "|,";
-    csv.outputTableName = "suppliers";
-    std::vector<AclField> fields = {AclField("Id", "Numeric", 1, 24, 0), AclField("Vendor", "Character", 2, 255),
-                                    AclField("Column 3", "Character", 3, 255)};
-    for (AclField& f : fields) f.sourceWidth = 3;  // the header's width, as the wizard stores it
-    csv.setOutputFields(fields);
+    AnalyticsTask csv = csvImportTask("suppliers", csvPath);
+    csv.setOutputFields(savedByTheWizard({AclField("Id", "Numeric", 1, 24, 0), AclField("Vendor", "Character", 2, 255),
+                                          AclField("Column 3", "Character", 3, 255)}));
     ui.setFlow({csv}, {});
     std::string message;
     ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
@@ -255,6 +261,43 @@ TEST(RunsConversionWarning, AnOlderReportDefinitionsHeadingLevelsAreNamedWhereTh
         "SELECT string_agg(Warehouse || ' ' || Vendor || ' ' || Candy || ' ' || Item, '; ' ORDER BY rowid) FROM stock");
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(dbValueText(rows.front().value(0)), "C01 C01 C01 1001; C02 C02 C02 1002");
+}
+
+// The window keeps with the flow the column a run read past: when the file then loses a field and
+// that column takes its place, Run stops on the field gone, where it said before that the field
+// was renamed to it; a real rename afterwards is still told as one.
+TEST(RunsConversionWarning, AColumnARunReadPastIsNoFieldRenamedOnTheNextRun) {
+    RunsWindow ui;
+    testing::TempDir files;
+    const auto csvPath = files / "ledger.csv";
+    testing::writeFile(csvPath, "id,category,amount\n1,food,10\n");
+    AnalyticsTask csv = csvImportTask("ledger", csvPath);
+    csv.setOutputFields(savedByTheWizard({AclField("id", "Character", 1, 255), AclField("category", "Character", 2, 255),
+                                          AclField("amount", "Character", 3, 255)}));
+    ui.setFlow({csv}, {});
+    std::string message;
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_EQ(message, "SQL executed successfully! Database: " + ui.path());
+
+    testing::writeFile(csvPath, "id,category,currency,amount\n2,rent,EUR,20\n");
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_NE(message.find("not imported: \"currency\"."), std::string::npos) << message;
+    ASSERT_TRUE(ui.model.task("Task001"));
+    EXPECT_EQ(ui.model.task("Task001")->columnsReadPast, std::vector<std::string>{"currency"});
+
+    const std::string changed = "The columns of " + csvPath.string() + " no longer match the import settings: ";
+    testing::writeFile(csvPath, "id,currency,amount\n3,EUR,30\n");
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_NE(message.find(changed + "missing \"category\"; new \"currency\"."), std::string::npos) << message;
+    auto* bar = ui::MessageBar::current(ui.window.get());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text().toStdString(), message);
+    testing::saveScreenshot(ui.window.get(), "runs", "read_past_column_no_rename");
+    EXPECT_EQ(ui.model.task("Task001")->columnsReadPast, std::vector<std::string>{"currency"});
+
+    testing::writeFile(csvPath, "id,kind,currency,amount\n4,rent,EUR,40\n");
+    ASSERT_NO_FATAL_FAILURE(runFlowFromToolbar(ui, message));
+    EXPECT_NE(message.find(changed + "new \"currency\"; \"category\" is now \"kind\"."), std::string::npos) << message;
 }
 
 }  // namespace runs_conversion_warning_detail

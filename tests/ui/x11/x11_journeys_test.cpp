@@ -1541,6 +1541,56 @@ TEST_F(X11Journey, CtrlZRightAfterADeleteBringsTheTaskBackWithItsRun) {
     shot("delete_02_undone_with_its_run");
 }
 
+// A CSV import saved as the wizard saves it, run from the toolbar on a file that gained a column,
+// keeps that column with the flow saved by Ctrl+S: after the project is closed and opened again,
+// the file losing a field where that column now stands stops the run on the field gone, where it
+// said before that the field was renamed to it.
+TEST_F(X11Journey, AColumnARunReadPastStaysWithTheSavedFlowAndIsNoFieldRenamedAfterReopening) {
+    createFlow(QStringLiteral("Review"));
+    const std::string csv = (dir / "ledger.csv").string();
+    fernhollow::testing::writeFile(csv, "id,category,currency,amount\n1,rent,EUR,20\n");
+    const std::string import = app->flow().addTask(*TaskPalette::find("Import Data"), Point{120, 160});
+    app->flow().editTask(import, [&](AnalyticsTask& task) {
+        task.inputData = "CSV|" + csv + "|,";
+        task.outputTableName = "ledger_csv";
+        std::vector<AclField> fields = {AclField("id", "Character", 1, 255), AclField("category", "Character", 2, 255),
+                                        AclField("amount", "Character", 3, 255)};
+        for (AclField& field : fields) field.sourceWidth = 3;  // the header the wizard saw had three columns
+        task.setOutputFields(fields);
+    });
+    QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
+    ASSERT_TRUE(runFlowFromTheToolbar(finished, 1));
+    QTRY_COMPARE(app->flow().task(import)->status, TaskStatus::completed);
+    EXPECT_NE(finished.last().first().toString().toStdString().find("not imported: \"currency\"."), std::string::npos);
+    QTRY_VERIFY(!app->window().pageState().isSaved());
+    // The keyboard on the canvas: a click on its empty part.
+    ASSERT_TRUE(clickAt(app->workspace().canvas()->viewport(), canvasOnScreen(QPoint(700, 500))));
+    QTRY_VERIFY(app->workspace().canvas()->hasFocus());
+    input.keyWithControl("s");
+    QTRY_VERIFY(app->window().pageState().isSaved());
+
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    ASSERT_NE(app->flow().task(import), nullptr);
+    EXPECT_EQ(app->flow().task(import)->columnsReadPast, std::vector<std::string>{"currency"});
+    fernhollow::testing::writeFile(csv, "id,currency,amount\n2,EUR,30\n");
+    QSignalSpy again(&app->runs(), &FlowRunController::runFinished);
+    ASSERT_TRUE(runFlowFromTheToolbar(again, 1));
+    const std::string message = again.last().first().toString().toStdString();
+    EXPECT_NE(message.find("The columns of " + csv + " no longer match the import settings: missing \"category\"; "
+                           "new \"currency\"."),
+              std::string::npos)
+        << message;
+    QTRY_COMPARE(app->flow().task(import)->status, TaskStatus::failed);
+    // The table of the first run stays, listed again once the sidebar has reloaded.
+    QTRY_VERIFY(row(SidebarItemKind::table, "ledger_csv") >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(list(SidebarItemKind::table)->isVisible(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        auto* run = app->window().findChild<QAbstractButton*>(QStringLiteral("pill_runFlow"));
+        return run && run->isVisible() && run->isEnabled();
+    }(), kPatienceMs);
+    shot("read_past_01_stop_after_reopening");
+}
+
 // A connection released on empty canvas next to a tile, with a kind picked from the list, places
 // the new tile beside the others, not over one; the connectors are drawn under the tiles, so none
 // strikes through a tile's label.
