@@ -50,6 +50,10 @@ std::optional<int64_t> microsOfIsoText(const std::optional<std::string>& iso) {
     return fields ? microsOfFields(*fields) : std::nullopt;
 }
 
+// A workbook's real date and date-time cells read as ISO text ("2024-03-03 13:45:00"): a layout
+// chosen for dates typed as text must not empty them.
+bool isWorkbookDateTimeText(const std::string& text) { return text.size() >= 19 && text[4] == '-' && text[10] == ' '; }
+
 // The layouts tried without a format, in the order of the import statements' automatic reading.
 const std::vector<TextDateFormat>& automaticDateFormats() {
     static const std::vector<TextDateFormat> formats = {
@@ -195,10 +199,7 @@ std::optional<int32_t> dateCellValue(std::string_view raw, const std::string& da
     if (format) {
         if (auto days = daysOfIsoText(parseTextToIsoDate(text, *format))) return days;
     }
-    // ISO text is what a workbook's real date cells read as (a date-time too, "2024-03-03
-    // 13:45:00"): a layout chosen for dates typed as text must not empty them.
-    const bool workbookDateTime = text.size() >= 19 && text[4] == '-' && text[10] == ' ';
-    if (auto fields = readIso8601(text); fields && (!format || text.size() == 10 || workbookDateTime)) {
+    if (auto fields = readIso8601(text); fields && (!format || text.size() == 10 || isWorkbookDateTimeText(text))) {
         return static_cast<int32_t>(
             daysFromCivil(fields->year, static_cast<unsigned>(fields->month), static_cast<unsigned>(fields->day)));
     }
@@ -209,6 +210,22 @@ std::optional<int32_t> dateCellValue(std::string_view raw, const std::string& da
     }
     if (auto serial = serialNumber(text)) return static_cast<int32_t>(kSerialEpochDays + static_cast<int64_t>(std::floor(*serial)));
     return std::nullopt;
+}
+
+bool dateLayoutTriedWithoutOne(TextDateFormat format) {
+    const auto& tried = automaticDateFormats();
+    return std::find(tried.begin(), tried.end(), format) != tried.end();
+}
+
+bool dateCellReadsUnderEveryLayout(std::string_view raw) {
+    const std::string text(config_text::trim(raw));
+    if (readIso8601(text) && (text.size() == 10 || isWorkbookDateTimeText(text))) return true;
+    return serialNumber(text).has_value();
+}
+
+bool timestampCellReadsUnderEveryLayout(std::string_view raw) {
+    const std::string text(config_text::trim(raw));
+    return isWorkbookDateTimeText(text) && readIso8601(text) && microsOfFields(*readIso8601(text));
 }
 
 bool numberTextIsReshaped(std::string_view text) {
@@ -253,8 +270,7 @@ std::optional<int64_t> timestampCellValue(std::string_view raw, const std::strin
     if (text.empty()) return std::nullopt;
     if (auto format = TextDateTimeFormat::fromStorageId(dateTimeFormatId)) {
         if (auto micros = microsOfIsoText(parseTextToIsoDateTime(text, *format))) return micros;
-        // A workbook's real date-time cells read as ISO text, whatever layout typed ones use.
-        if (text.size() >= 19 && text[4] == '-' && text[10] == ' ') {
+        if (isWorkbookDateTimeText(text)) {
             if (auto fields = readIso8601(text)) return microsOfFields(*fields);
         }
         return std::nullopt;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/sql_utils/duckdb_date_formats.h"
+
 namespace fernhollow {
 
 // The typed values the appender-based importers (Excel, JSON) write, from a cell's text. None
@@ -47,6 +49,11 @@ std::optional<NumberTextDigits> numberTextDigits(std::string_view text);
 // ISO text first, then the common text layouts (year first, then US, then day first), then a
 // serial day number (1 to 6,000,000, days after 1899-12-30, fraction dropped).
 std::optional<int32_t> dateCellValue(std::string_view text, const std::string& dateFormatId);
+// Whether dateCellValue reads `text` whatever the layout: an ISO date, a workbook's ISO date-time
+// or a serial day number.
+bool dateCellReadsUnderEveryLayout(std::string_view text);
+// Whether dateCellValue without a layout tries `format`: a text it does not read, `format` does not.
+bool dateLayoutTriedWithoutOne(TextDateFormat format);
 // Whether a Date column cuts a time of day from `text`: an ISO date-time whose time is not
 // midnight, or a serial day number with a fraction. The date is kept; the time is lost, like the
 // digits a number's decimals round.
@@ -56,6 +63,9 @@ bool dateCellCutsTime(std::string_view text);
 // date-time text, then the offered date-time layouts, then a serial day number with its fraction
 // as the time of day.
 std::optional<int64_t> timestampCellValue(std::string_view text, const std::string& dateTimeFormatId);
+
+// Whether timestampCellValue reads `text` whatever the layout: a workbook's ISO date-time.
+bool timestampCellReadsUnderEveryLayout(std::string_view text);
 
 // "true", "1", "yes" and "false", "0", "no" in any case, after trimming.
 std::optional<bool> booleanCellValue(std::string_view text);

@@ -152,6 +152,12 @@ TEST_F(ImportRulesNotFiringTest, TheWizardsImportKeepsValuesNoRuleIsAbout) {
          "Id|DECIMAL(18,0)\nBooked|VARCHAR\n1|20-02-19\n2|31-12-19\n3|05-01-20\n"},
         {"two-digit years with dashes, month first", "Id,Booked\n1,02-20-19\n2,12-31-19\n",
          "Id|DECIMAL(18,0)\nBooked|VARCHAR\n1|02-20-19\n2|12-31-19\n"},
+        {"two-digit years with a time", "Id,Posted\n1,2/8/15 10:00\n2,12/31/15 23:59\n",
+         "Id|DECIMAL(18,0)\nPosted|VARCHAR\n1|2/8/15 10:00\n2|12/31/15 23:59\n"},
+        {"day-first date-times with slashes", "Id,Posted\n1,31/01/2024 10:15\n2,05/02/2024 08:00\n",
+         "Id|DECIMAL(18,0)\nPosted|VARCHAR\n1|31/01/2024 10:15\n2|05/02/2024 08:00\n"},
+        {"four-digit years with a time, month first", "Id,Posted\n1,2/8/2015 10:00:00\n2,12/31/2015 23:59:30\n",
+         "Id|DECIMAL(18,0)\nPosted|TIMESTAMP\n1|2015-02-08 10:00:00\n2|2015-12-31 23:59:30\n"},
     };
     const std::string path = (dir_ / "guessed.csv").string();
     for (const WizardImportCase& c : cases) {

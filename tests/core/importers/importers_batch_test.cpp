@@ -498,6 +498,47 @@ TEST_F(ImportBatch, CsvTasksReadExponentsAndYearsAsWrittenAndNameWhatTheyChange)
     EXPECT_EQ(rows("SELECT CAST(" + date + " AS VARCHAR) FROM credits ORDER BY rowid"), dates);
 }
 
+// Dates of two-digit years with a time of day ("2/8/15 10:00"): no date-time layout reads them, so
+// the wizard proposes String and its task keeps them as Python's csv reads them; chosen as
+// MM/DD/YYYY HH:mm:ss they are no year 15, as for Python's datetime, and each is named.
+TEST_F(ImportBatch, CsvDateTimesOfTwoDigitYearsStayTextAndNoFourDigitLayoutReadsThem) {
+    using T = CsvPreviewColumnType;
+    const std::string path = (dir_ / "payments.csv").string();
+    writeFile(path, "Doc,Posted\nD1,2/8/15 10:00\nD2,12/31/15 23:59\nD3,1/5/16 7:05:30\n");
+    bool guessed = false;
+    const std::vector<AclField> proposed = csvWizardFields(path, [&guessed](CsvImportPreviewModel& model) {
+        guessed = model.resolvedColumnType(1) == T::stringType &&
+                  model.guessReason(1) == "no date-time layout reads \u201c2/8/15 10:00\u201d";
+    });
+    EXPECT_TRUE(guessed);
+    const std::string log = (dir_ / "run.log").string();
+    saveCsvFlow(proposed);
+    std::string out;
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
+    EXPECT_EQ(rows("SELECT Doc, Posted FROM payments ORDER BY rowid"), pythonReading(kCsvRowsByName, path, "Doc Posted"));
+    EXPECT_EQ(testing::readFile(log).find("became empty"), std::string::npos) << testing::readFile(log);
+    sql("DELETE FROM qxj_meta.flows");
+
+    saveCsvFlow(csvWizardFields(path, [](CsvImportPreviewModel& model) {
+        model.onColumnTypeChanged(1, T::dateTime);
+        model.onDateTimeFormatChanged(1, TextDateTimeFormat(TextDateTimeFormat::usMdyDateTime));
+    }));
+    ASSERT_EQ(run({project_, "--run-flow", "Imports", "--batch", "--log", log}, &out), 0) << out;
+    const std::string fourDigits = pythonReading(
+        "import csv, sys, datetime\nfor r in csv.DictReader(open(sys.argv[1], newline='')):\n"
+        "    for layout in ('%m/%d/%Y %H:%M:%S', '%m/%d/%Y %H:%M'):\n"
+        "        try: print(datetime.datetime.strptime(r['Posted'], layout)); break\n"
+        "        except ValueError: pass\n"
+        "    else: print('NULL')",
+        path);
+    EXPECT_EQ(fourDigits, "NULL\nNULL\nNULL\n");
+    EXPECT_EQ(rows("SELECT CAST(Posted AS VARCHAR) FROM payments ORDER BY rowid"), fourDigits);
+    EXPECT_NE(testing::readFile(log).find(
+                  "Posted: 3 became empty (row 1 \"2/8/15 10:00\", row 2 \"12/31/15 23:59\", row 3 \"1/5/16 7:05:30\")"),
+              std::string::npos)
+        << testing::readFile(log);
+}
+
 // A CSV Import Data task's run leaves one command-log row for its import, as the wizard's import
 // does: the statement that made the table, with its rows and what did not convert; the statements
 // that set the lost cells aside add none. Its column renamed in the wizard is read by its header,

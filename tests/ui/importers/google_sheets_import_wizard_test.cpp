@@ -64,6 +64,24 @@ protected:
         return screen;
     }
 
+    // loadedTab with the tab exported as `csv`.
+    std::unique_ptr<GoogleSheetsImportScreen> loadedCsvTab(const std::string& csv, WizardProject& project,
+                                                           GoogleSheetsImportResult& result) {
+        server.answer("/spreadsheets/d/B24/export", 200, csv, "text/csv");
+        return loadedTab(project, result);
+    }
+    // Imports the tab as "filed", keeping the values the import's check says did not convert
+    // (its text in `said`).
+    void importKeepingLosses(GoogleSheetsImportScreen& screen, const GoogleSheetsImportResult& result, QString& said) {
+        retype(child<QLineEdit>(&screen, "gsheetsTableName"), "filed");
+        QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
+        QMessageBox* lost = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((lost = screen.findChild<QMessageBox*>("gsheetsConversionCheck")) && lost->isVisible(), 10000);
+        said = lost->informativeText();
+        QTest::mouseClick(child<QPushButton>(lost, "gsheetsConversionKeep"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "filed", 10000);
+    }
+
     fernhollow::testing::LoopbackServer server;
 };
 
@@ -396,11 +414,10 @@ TEST_F(GoogleSheetsWizard, RowsPastThePreviewDecideTheProposalAndAreNamedBeforeT
 // the tint and the import's check give one count, each naming the tab's own rows (the header
 // is row 1).
 TEST_F(GoogleSheetsWizard, TheNoteTheTintAndTheImportCountTheSameCellsOnTheTabsRows) {
-    server.answer("/spreadsheets/d/B24/export", 200,
-                  "Filer,Filed\nA,2024-01-05\nB,2024-01-06\nC,2024-02-30\nD,2024-01-08\nE,12/31/2024\n", "text/csv");
     WizardProject project;
     GoogleSheetsImportResult result;
-    const auto opened = loadedTab(project, result);
+    const auto opened = loadedCsvTab("Filer,Filed\nA,2024-01-05\nB,2024-01-06\nC,2024-02-30\nD,2024-01-08\nE,12/31/2024\n",
+                                     project, result);
     GoogleSheetsImportScreen& screen = *opened;
     auto* preview = child<ImportPreviewTable>(&screen, "importPreviewTable");
     auto* note = child<QLabel>(&screen, "gsheetsWholeSheet");
@@ -415,14 +432,9 @@ TEST_F(GoogleSheetsWizard, TheNoteTheTintAndTheImportCountTheSameCellsOnTheTabsR
     }
     EXPECT_EQ(tinted, (std::vector<QString>{"2024-02-30", "12/31/2024"}));
     shoot(&screen, "gsheets_one_count");
-    retype(child<QLineEdit>(&screen, "gsheetsTableName"), "filed");
-    QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
-    QMessageBox* lost = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((lost = screen.findChild<QMessageBox*>("gsheetsConversionCheck")) && lost->isVisible(), 10000);
-    EXPECT_EQ(lost->informativeText(),
-              "2 values did not convert:\nFiled: 2 became empty (row 4 \"2024-02-30\", row 6 \"12/31/2024\")");
-    QTest::mouseClick(child<QPushButton>(lost, "gsheetsConversionKeep"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "filed", 10000);
+    QString said;
+    ASSERT_NO_FATAL_FAILURE(importKeepingLosses(screen, result, said));
+    EXPECT_EQ(said, "2 values did not convert:\nFiled: 2 became empty (row 4 \"2024-02-30\", row 6 \"12/31/2024\")");
     EXPECT_EQ(project.rows("SELECT Filer, CAST(Filed AS VARCHAR) FROM filed ORDER BY Filer"),
               "A|2024-01-05\nB|2024-01-06\nC|NULL\nD|2024-01-08\nE|NULL\n");
 }
@@ -446,6 +458,55 @@ TEST_F(GoogleSheetsWizard, CodesAndNumbersWrittenWithATrailingPointAreProposedAs
     QTest::mouseClick(screen.primaryButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(result.tableName == "codes", 10000);
     EXPECT_EQ(project.rows("SELECT Code, Lot FROM codes ORDER BY rowid"), "007|5.\n012|6.\n120|7\n");
+}
+
+// Sixty rows of ISO dates where a month-first date past the 50 rows shown reads only under
+// another layout: the note counts the rows below the preview under the layout the column imports
+// with, so Paid is not proposed Date, and the note, the tint and the import's check give one
+// count, by the tab's own rows, in the preview and below it.
+TEST_F(GoogleSheetsWizard, RowsPastThePreviewCountUnderTheColumnsDateLayout) {
+    std::string csv = "Filer,Filed,Paid\n";
+    std::string filed, paid;
+    for (int row = 2; row <= 61; ++row) {
+        const std::string iso = "2024-01-" + std::string(row % 28 < 9 ? "0" : "") + std::to_string(row % 28 + 1);
+        const std::string f = row == 4 ? "2024-02-30" : row == 55 ? "12/31/2024" : iso;
+        const std::string p = row == 58 ? "12/30/2024" : iso;
+        csv += "F" + std::to_string(100 + row) + "," + f + "," + p + "\n";
+        filed += (f == iso ? iso : "NULL") + "\n";
+        paid += (p == iso ? iso : "NULL") + "\n";
+    }
+    WizardProject project;
+    GoogleSheetsImportResult result;
+    const auto opened = loadedCsvTab(csv, project, result);
+    GoogleSheetsImportScreen& screen = *opened;
+    auto* preview = child<ImportPreviewTable>(&screen, "importPreviewTable");
+    auto* note = child<QLabel>(&screen, "gsheetsWholeSheet");
+    EXPECT_EQ(preview->typePicker(1)->currentText(), "String");
+    EXPECT_EQ(preview->typePicker(2)->currentText(), "String");
+    EXPECT_EQ(note->text(), "Whole sheet checked: 61 rows, 3 columns.\n"
+                            "Filed: 2 values are not Date (row 4 \"2024-02-30\"); String keeps every value\n"
+                            "Paid: 1 value below row 50 is not Date (row 58 \"12/30/2024\"); String keeps every value");
+    choose(preview->typePicker(1), 2);  // Date all the same
+    choose(preview->typePicker(2), 2);
+    ASSERT_EQ(preview->typePicker(1)->currentText(), "Date");
+    ASSERT_EQ(preview->typePicker(2)->currentText(), "Date");
+    EXPECT_EQ(note->text(), "Whole sheet checked: 61 rows, 3 columns.\n"
+                            "Filed: 2 values will be empty as Date (row 4 \"2024-02-30\")\n"
+                            "Paid: 1 value below row 50 will be empty as Date (row 58 \"12/30/2024\")");
+    std::vector<std::pair<int, QString>> tinted;
+    for (int r = 0; r < 49; ++r) {
+        for (int c = 1; c <= 2; ++c)
+            if (!preview->lostText(r, c).isEmpty()) tinted.emplace_back(r + 2, preview->lostText(r, c));
+    }
+    EXPECT_EQ(tinted, (std::vector<std::pair<int, QString>>{{4, "2024-02-30"}}));  // the tab's row 4
+    shoot(&screen, "gsheets_layout_below_preview");
+    QString said;
+    ASSERT_NO_FATAL_FAILURE(importKeepingLosses(screen, result, said));
+    EXPECT_EQ(said, "3 values did not convert:\n"
+                    "Filed: 2 became empty (row 4 \"2024-02-30\", row 55 \"12/31/2024\")\n"
+                    "Paid: 1 became empty (row 58 \"12/30/2024\")");
+    EXPECT_EQ(project.rows("SELECT CAST(Filed AS VARCHAR) FROM filed ORDER BY Filer"), filed);
+    EXPECT_EQ(project.rows("SELECT CAST(Paid AS VARCHAR) FROM filed ORDER BY Filer"), paid);
 }
 
 }  // namespace

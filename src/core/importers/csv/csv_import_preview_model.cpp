@@ -48,6 +48,15 @@ bool unreadTwoDigitYearDate(const std::string& text) {
                         [&](TextDateFormat format) { return textSampleMatchesDateFormat(text, format); });
 }
 
+// "2/8/15 10:00", "31/01/2024 10:15": a date and time of day that no date-time layout reads (none
+// has a two-digit year or a day first with slashes).
+bool unreadDateTime(const std::string& text) {
+    if (!sampleLooksLikeDateTime(text)) return false;
+    const auto& formats = TextDateTimeFormat::values();
+    return std::none_of(formats.begin(), formats.end(),
+                        [&](TextDateTimeFormat format) { return parseTextToIsoDateTime(text, format).has_value(); });
+}
+
 bool readsAsCsvNumber(const std::string& text, bool decimalComma) {
     return !zeroPaddedCsvCode(text) && digitSpacesGroupThousands(text) &&
            readWrittenNumber(text, decimalComma).has_value();
@@ -416,6 +425,11 @@ CsvImportPreviewModel::TypeGuess CsvImportPreviewModel::csvTypeGuess(std::size_t
         // A date with a two-digit year that no layout reads would be lost: text keeps it.
         const auto unread = std::find_if(samples.begin(), samples.end(), unreadTwoDigitYearDate);
         if (unread != samples.end()) return {CsvPreviewColumnType::stringType, "no date layout reads \u201c" + *unread + "\u201d"};
+    }
+    if (kind == CsvPreviewColumnType::dateTime) {
+        const auto unread = std::find_if(samples.begin(), samples.end(), unreadDateTime);
+        if (unread != samples.end())
+            return {CsvPreviewColumnType::stringType, "no date-time layout reads \u201c" + *unread + "\u201d"};
     }
     if (kind != CsvPreviewColumnType::stringType) return {kind, {}};
     const bool comma = columnDecimalComma(i);

@@ -81,8 +81,32 @@ void ExcelImportColumnModel::syncColumnTypes() {
 
 namespace {
 
-// Whether the rows below the preview hold values that `kind` would empty, and the first.
-const std::optional<XlsxProfileExample>* wholeSheetMiss(const XlsxColumnProfile& column, ColumnType kind, int64_t& count) {
+// The layout a Date or Date-time column reads its text with: the one chosen or proposed for the
+// column, as the import gets it; empty for other types.
+struct ColumnLayout {
+    std::string date;
+    std::string dateTime;
+};
+
+// The misses of `misses` (by layout) under the layout `id`, when the tally has one for it.
+template <typename Layout>
+const XlsxMisses* missesUnder(const std::vector<XlsxMisses>& misses, const std::string& id) {
+    const std::optional<Layout> layout = Layout::fromStorageId(id);
+    const auto at = layout ? static_cast<std::size_t>(layout->value()) : misses.size();
+    return at < misses.size() ? &misses[at] : nullptr;
+}
+
+// Whether the rows below the preview hold values that `kind` would empty under the column's
+// layout, and the first.
+const std::optional<XlsxProfileExample>* wholeSheetMiss(const XlsxColumnProfile& column, ColumnType kind, int64_t& count,
+                                                        const ColumnLayout& layout = {}) {
+    const XlsxMisses* underLayout = kind == ColumnType::date       ? missesUnder<TextDateFormat>(column.notDatesUnder, layout.date)
+                                    : kind == ColumnType::dateTime ? missesUnder<TextDateTimeFormat>(column.notDateTimesUnder, layout.dateTime)
+                                                                   : nullptr;
+    if (underLayout) {
+        count = underLayout->count;
+        return &underLayout->first;
+    }
     switch (kind) {
         case ColumnType::numeric:
             count = column.notNumbers;
@@ -109,25 +133,13 @@ namespace {
 
 // The values of column i of the preview's data rows that `kind` would empty; `firstRow` is the
 // sheet row of data.front().
-struct PreviewMisses {
-    int64_t count = 0;
-    std::optional<XlsxProfileExample> first;
-};
-
-// The layout a Date or Date-time column reads its text with: the one chosen or proposed for the
-// column, as the import gets it; empty for other types.
-struct ColumnLayout {
-    std::string date;
-    std::string dateTime;
-};
+using PreviewMisses = XlsxMisses;
 
 // Whether the import reads `cell` as `kind` under the column's layout.
 bool cellReadsUnderLayout(ColumnType kind, const std::string& cell, const ColumnLayout& layout) {
-    if (kind == ColumnType::date && !layout.date.empty()) return dateCellValue(cell, layout.date).has_value();
-    if (kind == ColumnType::dateTime && !layout.dateTime.empty() && timestampCellValue(cell, layout.dateTime)) return true;
-    // A time or duration in a Date-time column is its serial date-time, as the import reads it.
-    return (layout.dateTime.empty() && importCellReadsAs(kind, cell)) ||
-           (kind == ColumnType::dateTime && XlsxSheetReader::serialAsShown(cell, false, "", "", false));
+    if (kind == ColumnType::date && !layout.date.empty()) return sheetCellReadsAsDate(cell, layout.date);
+    if (kind == ColumnType::dateTime) return sheetCellReadsAsDateTime(cell, layout.dateTime);
+    return importCellReadsAs(kind, cell);
 }
 
 PreviewMisses previewMisses(const RawSheetRows& data, std::size_t i, ColumnType kind, int64_t firstRow,
@@ -262,12 +274,13 @@ ExcelImportColumnModel::ColumnType ExcelImportColumnModel::proposedKind(std::siz
     // A type is proposed only when it keeps every value, in the preview and below it.
     const auto keepsEvery = [&](ColumnType candidate) {
         int64_t belowMisses = 0;
-        if (anyBelow) wholeSheetMiss(*below, candidate, belowMisses);
+        const ColumnLayout layout = layoutOf(*this, i, candidate, data);
+        if (anyBelow) wholeSheetMiss(*below, candidate, belowMisses, layout);
         if (candidate == ColumnType::numeric) {
             const NumberLosses losses = numberLosses(data, i, neededDecimals(data, i, below), firstRow, below, numbersInShortestForm);
             if (losses.reshaped.count > 0 || losses.tooWide.count > 0 || losses.beyond.count > 0) return false;
         }
-        return belowMisses == 0 && previewMisses(data, i, candidate, firstRow, false, layoutOf(*this, i, candidate, data)).count == 0;
+        return belowMisses == 0 && previewMisses(data, i, candidate, firstRow, false, layout).count == 0;
     };
     if (kind != ColumnType::stringType && !keepsEvery(kind) && kind != ColumnType::numeric &&
         keepsEvery(ColumnType::numeric))
@@ -336,9 +349,10 @@ std::optional<std::string> ExcelImportColumnModel::wholeSheetNoteOver(std::size_
     const int64_t firstRow = static_cast<int64_t>(rows.size() - data.size()) + 1;
     // The values `kind` empties, in the preview and below it, and the first of them.
     const auto missesOf = [&](ColumnType kind, int64_t& count, std::string& where) {
-        const PreviewMisses shown = previewMisses(data, i, kind, firstRow, false, layoutOf(*this, i, kind, data));
+        const ColumnLayout layout = layoutOf(*this, i, kind, data);
+        const PreviewMisses shown = previewMisses(data, i, kind, firstRow, false, layout);
         int64_t belowCount = 0;
-        const std::optional<XlsxProfileExample>* belowFirst = anyBelow ? wholeSheetMiss(*below, kind, belowCount) : nullptr;
+        const std::optional<XlsxProfileExample>* belowFirst = anyBelow ? wholeSheetMiss(*below, kind, belowCount, layout) : nullptr;
         count = shown.count + belowCount;
         where = shown.count == 0 && profile ? " below row " + std::to_string(profile->previewLastRow) : "";
         if (shown.first || !belowFirst) return shown.first;

@@ -9,6 +9,7 @@
 #include "core/importers/excel/xlsx_workbook_parts.h"
 #include "core/importers/import_cell_values.h"
 #include "core/importers/import_row_block_typer.h"
+#include "core/sql_utils/duckdb_date_formats.h"
 #include "core/sql_utils/duckdb_cast_expressions.h"
 #include "core/utils/config_text.h"
 #include "core/utils/ordered_block_pool.h"
@@ -29,9 +30,29 @@ void addMisses(int64_t& count, std::optional<XlsxProfileExample>& first, int64_t
     count += laterCount;
 }
 
+void addLayoutMisses(std::vector<XlsxMisses>& misses, std::vector<XlsxMisses>& later) {
+    if (misses.size() < later.size()) misses.resize(later.size());
+    for (std::size_t k = 0; k < later.size(); ++k) addMisses(misses[k].count, misses[k].first, later[k].count, later[k].first);
+}
+
+// Counts `text` against every layout of `layouts` that does not read it: all or none of them
+// where the text says so alone, and those `misses(layout)` knows to miss.
+template <typename Layout, typename Misses, typename Reads>
+void countLayoutMisses(std::vector<XlsxMisses>& misses, const std::vector<Layout>& layouts, int64_t row,
+                       std::string_view text, bool readByEvery, Misses surelyMisses, Reads reads) {
+    misses.resize(layouts.size());
+    if (readByEvery) return;
+    for (std::size_t k = 0; k < layouts.size(); ++k) {
+        if (surelyMisses(layouts[k]) || !reads(text, layouts[k].storageId()))
+            noteMiss(misses[k].count, misses[k].first, row, text);
+    }
+}
+
 // Adds the tally of later rows to the tally of the rows before them.
 void addLaterRows(XlsxColumnProfile& tally, XlsxColumnProfile& later) {
     tally.values += later.values;
+    addLayoutMisses(tally.notDatesUnder, later.notDatesUnder);
+    addLayoutMisses(tally.notDateTimesUnder, later.notDateTimesUnder);
     addMisses(tally.notNumbers, tally.firstNotNumber, later.notNumbers, later.firstNotNumber);
     addMisses(tally.reshapedNumbers, tally.firstReshapedNumber, later.reshapedNumbers, later.firstReshapedNumber);
     addMisses(tally.notDates, tally.firstNotDate, later.notDates, later.firstNotDate);
@@ -108,10 +129,30 @@ void XlsxSheetProfile::count(int column, int64_t sheetRow, std::string_view raw)
     } else {
         noteMiss(tally.notNumbers, tally.firstNotNumber, sheetRow, text);
     }
-    if (!dateCellValue(text, "")) noteMiss(tally.notDates, tally.firstNotDate, sheetRow, text);
+    const bool date = dateCellValue(text, "").has_value();
+    if (!date) noteMiss(tally.notDates, tally.firstNotDate, sheetRow, text);
     else if (text.size() > 10 && dateCellCutsTime(text)) noteMiss(tally.timesOfDay, tally.firstTimeOfDay, sheetRow, text);
-    if (!timestampCellValue(text, "") && !XlsxSheetReader::serialAsShown(text, false, "", "", false))
-        noteMiss(tally.notDateTimes, tally.firstNotDateTime, sheetRow, text);
+    const bool dateTime = sheetCellReadsAsDateTime(text, "");
+    if (!dateTime) noteMiss(tally.notDateTimes, tally.firstNotDateTime, sheetRow, text);
+    if (!byLayout) return;
+    // No layout reads a text without a digit, nor one that the reading without a layout tries and
+    // finds no date (or date-time) in.
+    const bool digits = text.find_first_of("0123456789") != std::string::npos;
+    countLayoutMisses(
+        tally.notDatesUnder, TextDateFormat::values(), sheetRow, text, dateCellReadsUnderEveryLayout(text),
+        [&](TextDateFormat layout) { return !digits || (!date && dateLayoutTriedWithoutOne(layout)); }, sheetCellReadsAsDate);
+    countLayoutMisses(
+        tally.notDateTimesUnder, TextDateTimeFormat::values(), sheetRow, text,
+        dateTime && (timestampCellReadsUnderEveryLayout(text) || XlsxSheetReader::serialAsShown(text, false, "", "", false)),
+        [&](TextDateTimeFormat) { return !dateTime; }, sheetCellReadsAsDateTime);
+}
+
+bool sheetCellReadsAsDate(std::string_view text, const std::string& dateFormatId) {
+    return dateCellValue(text, dateFormatId).has_value();
+}
+
+bool sheetCellReadsAsDateTime(std::string_view text, const std::string& dateTimeFormatId) {
+    return timestampCellValue(text, dateTimeFormatId) || XlsxSheetReader::serialAsShown(text, false, "", "", false);
 }
 
 XlsxSheetProfile XlsxSheetProfile::read(const std::string& path, const std::string& sheetName, int previewRowElements) {
@@ -161,6 +202,7 @@ XlsxSheetProfile XlsxSheetProfile::read(const std::string& path, const std::stri
 
 XlsxSheetProfile XlsxSheetProfile::ofRows(const RawSheetRows& rows, std::size_t previewRows) {
     XlsxSheetProfile profile;
+    profile.byLayout = true;
     profile.previewLastRow = static_cast<int64_t>(std::min(previewRows, rows.size()));
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const std::vector<std::string>& row = rows[r];

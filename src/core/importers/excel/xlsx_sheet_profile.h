@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/importers/excel_import_config.h"
@@ -17,6 +18,12 @@ struct XlsxProfileExample {
     std::string text;
 };
 
+// How many cells a type or layout would empty, and the first of them.
+struct XlsxMisses {
+    int64_t count = 0;
+    std::optional<XlsxProfileExample> first;
+};
+
 // What one column holds in the rows below the preview.
 struct XlsxColumnProfile {
     int64_t values = 0;  // non-blank cells
@@ -26,6 +33,11 @@ struct XlsxColumnProfile {
     std::optional<XlsxProfileExample> firstNotNumber;
     std::optional<XlsxProfileExample> firstNotDate;
     std::optional<XlsxProfileExample> firstNotDateTime;
+    // The same under each layout a Date column (by TextDateFormat) or a Date-time column (by
+    // TextDateTimeFormat) reads its text with, as the import does: "12/31/2024" is a date, but
+    // not under ISO. Empty unless the profile is by layout.
+    std::vector<XlsxMisses> notDatesUnder;
+    std::vector<XlsxMisses> notDateTimesUnder;
     // Date-times whose time of day a Date column would cut ("2024-03-03 13:45:00").
     int64_t timesOfDay = 0;
     std::optional<XlsxProfileExample> firstTimeOfDay;
@@ -55,6 +67,10 @@ struct XlsxSheetProfile {
     int64_t lastRow = 0;           // the sheet's last row with a value (1-based), 0 for none
     int64_t previewLastRow = 0;    // the last sheet row the preview holds (1-based)
     bool date1904 = false;         // the workbook's date system
+    // Whether each column is also tallied under every date and date-time layout (notDatesUnder,
+    // notDateTimesUnder): a sheet of texts (ofRows) writes its dates in the layout of its author,
+    // where a workbook's real dates read under any.
+    bool byLayout = false;
     std::vector<XlsxColumnProfile> columns;  // rows after previewLastRow
 
     // Streams `sheetName` of the workbook; the preview is the first `previewRowElements` rows
@@ -63,13 +79,18 @@ struct XlsxSheetProfile {
     static XlsxSheetProfile read(const std::string& path, const std::string& sheetName, int previewRowElements);
 
     // The same pass over rows already read as texts (a sheet's CSV export), grid row i being sheet
-    // row i + 1: the first `previewRows` are the preview's.
+    // row i + 1: the first `previewRows` are the preview's. Tallies by layout too.
     static XlsxSheetProfile ofRows(const RawSheetRows& rows, std::size_t previewRows);
 
     // Adds one cell below the preview to column `column`'s tally.
     void count(int column, int64_t sheetRow, std::string_view text);
     const XlsxColumnProfile* column(std::size_t i) const { return i < columns.size() ? &columns[i] : nullptr; }
 };
+
+// Whether an import reads `text` as a date under the layout `dateFormatId`, or as a date-time
+// under `dateTimeFormatId` (a time or duration is its serial date-time there).
+bool sheetCellReadsAsDate(std::string_view text, const std::string& dateFormatId);
+bool sheetCellReadsAsDateTime(std::string_view text, const std::string& dateTimeFormatId);
 
 // The fewest decimals, at least `atLeast` and at most 8, with which the importer keeps every digit
 // of the number `text` holds (digits past a double's precision are noise, not digits).
