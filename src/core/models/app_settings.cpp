@@ -189,7 +189,7 @@ const std::vector<SettingDescriptor>& settingDescriptors() {
         boolSetting("useCustomHeader", &AppSettings::useCustomHeader, false),
         optionalTextSetting("customHeader", &AppSettings::customHeader),
         textSetting("themeMode", &AppSettings::themeMode, "light"),
-        boolSetting("showSplashOnStartup", &AppSettings::showSplashOnStartup, false),
+        alwaysFalseSetting("showSplashOnStartup"),
         boolSetting("checkForUpdatesOnStartup", &AppSettings::checkForUpdatesOnStartup, true),
         boolSetting("aiEnabled", &AppSettings::aiEnabled, true),
         {"aiProvider",

@@ -43,7 +43,7 @@ public:
     bool useCustomHeader = false;
     std::optional<std::string> customHeader;
     std::string themeMode = "light";
-    bool showSplashOnStartup = false;  // the splash card over the start screen at a start without a project
+    bool showSplashOnStartup = false;  // not read, written as false: a start shows no splash
     bool checkForUpdatesOnStartup = true;
     std::string updateCheckUrl = kDefaultUpdateCheckUrl;
     bool aiEnabled = false;

@@ -30,7 +30,6 @@
 #include "ui/shell/message_bar.h"
 #include "ui/shell/setup_guide_panel.h"
 #include "ui/shell/shell_actions.h"
-#include "ui/shell/splash_screen.h"
 #include "ui/shell/start_screen.h"
 #include "ui/shell/status_panel.h"
 #include "ui/shell/startup_progress_dialog.h"
@@ -149,16 +148,13 @@ void ShellController::start() {
     progress->updateMessage(QStringLiteral("Initializing user interface..."));
     const bool showStartScreen = root_.settingsLoaded(settings);
     applySettingsToViews();
-    // The splash belongs over the start view only: a project named on the command line opens at once.
-    const bool splash = settings.showSplashOnStartup && showStartScreen;
-    log.log(std::string("Step 3: \u2713 UI state updated (splash: ") + (splash ? "true" : "false") + ")");
+    log.log("Step 3: \u2713 UI state updated (splash: false)");
     progress->complete();
     if (showStartScreen) {
         log.log("Step 4: Showing mode selection dialog (ACL Analytics or Fernhollow)");
-        QTimer::singleShot(0, this, [this, splash] {
+        QTimer::singleShot(0, this, [this] {
             if (root_.mode() != AppMode::NotSelected) return;
             showModeSelection();
-            if (splash) layStartupSplash();
         });
     } else {
         log.log("Step 4: Auto-selecting Fernhollow mode for .qxj file");
@@ -172,26 +168,6 @@ void ShellController::start() {
             if (startupUpdateCheck_) startupUpdateCheck_();
         });
     }
-}
-
-void ShellController::layStartupSplash() {
-    startupLog().log("Showing the splash screen");
-    new SplashScreen(&window_, [this] { onSplashDismissed(); });
-}
-
-void ShellController::onSplashDismissed() {
-    auto& log = startupLog();
-    log.log("Splash dismissed: splash hidden");
-    log.log("Splash dismissed: reloading settings");
-    try {
-        reloadSettings();
-        log.log("Splash dismissed: \u2713 settings reloaded");
-    } catch (const std::exception& e) {
-        log.logError("Splash dismissed: ERROR reloading settings", std::string(e.what()));
-    }
-    if (root_.mode() != AppMode::NotSelected) return;
-    log.log("Splash dismissed: showing mode selection");
-    showModeSelection();
 }
 
 void ShellController::reloadSettings() {

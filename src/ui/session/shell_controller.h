@@ -34,8 +34,7 @@ public:
     ~ShellController() override;
 
     // Loads the settings (with the start-up progress dialog) and goes on to the start screen, or
-    // straight to the main page for a project named on the command line. With showSplashOnStartup
-    // on, the start screen comes up under the splash and is presented afresh once it is dismissed.
+    // straight to the main page for a project named on the command line. No splash is shown.
     void start();
     // Re-reads the settings file and applies it (theme, start screen sections).
     void reloadSettings();
@@ -73,8 +72,6 @@ signals:
 
 private:
     void showModeSelection();
-    void layStartupSplash();
-    void onSplashDismissed();
     void dispatch(const ModeSelectionResult& result);
     void newProject();
     void pickExistingProject();

@@ -1,8 +1,6 @@
-// The splash card as a user starting the window sees it when the settings ask for it: laid over the
-// start screen, dismissed by a click anywhere, after which the start screen is presented with the
-// settings read afresh. An ordinary start has no splash.
+// A start as a user sees it: the settings' splash flag is not read, so no start shows the splash
+// card, whatever an older settings file holds; the flag is written back as false.
 
-#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -12,6 +10,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "core/models/app_settings.h"
+#include "core/utils/app_paths.h"
 #include "core/shell/main_page_state.h"
 #include "support/fake_crontab.h"
 #include "support/gtest_qtry.h"
@@ -37,8 +36,9 @@ protected:
         settings.showSplashOnStartup = on;
         ASSERT_TRUE(settings.save());
     }
-    void startWindow(std::optional<std::string> project, bool splashSetting = true) {
-        setSplashSetting(splashSetting);
+    // The settings as they stand, or first saved with the flag given.
+    void startWindow(std::optional<std::string> project, std::optional<bool> splashSetting = false) {
+        if (splashSetting) setSplashSetting(*splashSetting);
         app = std::make_unique<ApplicationAssembly>(ApplicationAssembly::Inputs{
             DuckDbManager::instance(), std::move(project), "/bin/false", std::make_shared<testing::FakeCrontab>()});
         app->window().resize(1200, 780);
@@ -50,38 +50,28 @@ protected:
     std::unique_ptr<ApplicationAssembly> app;
 };
 
-TEST_F(SplashStartTest, TheSplashCoversTheStartScreenUntilClickedThenTheStartScreenTakesInput) {
-    startWindow(std::nullopt);
-    QTRY_VERIFY(splash() != nullptr && splash()->isVisible());
-    QPointer<SplashScreen> card = splash();
-    EXPECT_EQ(app->window().rootStack()->currentWidget(), static_cast<QWidget*>(app->window().startScreen()));
-    EXPECT_EQ(card->geometry(), app->window().rect());
-    // Nothing of the start screen takes a click while the card is up.
-    for (const QPoint at : {QPoint(20, 20), app->window().rect().bottomRight() - QPoint(60, 60)}) {
-        QWidget* hit = app->window().childAt(at);
-        ASSERT_NE(hit, nullptr);
-        EXPECT_TRUE(hit == card || card->isAncestorOf(hit)) << hit->objectName().toStdString() << " at " << at.x();
-    }
-    auto* ok = card->findChild<QPushButton*>(QStringLiteral("splashOk"));
-    ASSERT_NE(ok, nullptr);
-    EXPECT_TRUE(ok->isVisible());
-    EXPECT_FALSE(testing::saveScreenshot(&app->window(), QStringLiteral("shell"), QStringLiteral("splash_over_start_screen")).isEmpty());
+TEST_F(SplashStartTest, ASettingsFileAskingForTheSplashStartsWithoutItAndWritesTheFlagFalse) {
+    ASSERT_TRUE(AppSettings::load().save());
+    const auto file = AppSettings::_resolveSettingsFileForLoad(appSupportFolder());
+    ASSERT_TRUE(file);
+    auto document = nlohmann::ordered_json::parse(testing::readFile(*file));
+    document["showSplashOnStartup"] = true;
+    testing::writeFile(*file, document.dump(2));
+    EXPECT_FALSE(AppSettings::load().showSplashOnStartup);
 
-    // A click on the dimmed backdrop dismisses it; the settings changed meanwhile are read anew.
-    AppSettings changed = AppSettings::load();
-    changed.aclAnalyticsEnabled = !changed.aclAnalyticsEnabled;
-    ASSERT_TRUE(changed.save());
-    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
-    QTRY_VERIFY(card.isNull());
-    EXPECT_EQ(app->window().rootStack()->currentWidget(), static_cast<QWidget*>(app->window().startScreen()));
-    EXPECT_EQ(app->shell().rootState().settings().aclAnalyticsEnabled, changed.aclAnalyticsEnabled);
-    // The setting stays as the user left it.
-    EXPECT_TRUE(app->shell().rootState().settings().showSplashOnStartup);
-    EXPECT_TRUE(AppSettings::load().showSplashOnStartup);
+    startWindow(std::nullopt, std::nullopt);
+    QTRY_VERIFY(app->window().rootStack()->currentWidget() == static_cast<QWidget*>(app->window().startScreen()) &&
+                app->window().startScreen()->isVisible());
+    EXPECT_EQ(splash(), nullptr);
     QWidget* under = app->window().childAt(QPoint(20, 20));
     ASSERT_NE(under, nullptr);
     EXPECT_TRUE(app->window().startScreen()->isAncestorOf(under) || under == app->window().startScreen());
-    EXPECT_FALSE(testing::saveScreenshot(&app->window(), QStringLiteral("shell"), QStringLiteral("splash_dismissed")).isEmpty());
+    EXPECT_FALSE(app->shell().rootState().settings().showSplashOnStartup);
+
+    AppSettings held = AppSettings::load();
+    held.showSplashOnStartup = true;
+    ASSERT_TRUE(held.save());
+    EXPECT_EQ(nlohmann::ordered_json::parse(testing::readFile(*file)).value("showSplashOnStartup", true), false);
 }
 
 TEST_F(SplashStartTest, AnOrdinaryStartGoesStraightToTheStartScreen) {
