@@ -53,6 +53,9 @@ struct ColumnConversionLoss {
 struct ConversionCheck {
     std::vector<ColumnConversionLoss> columns;
     std::string sourceNote;
+    // The columns of the source the import read past, as the check of its columns names them: what
+    // the task's next run knows was there (AnalyticsTask::columnsReadPast).
+    std::vector<std::string> columnsReadPast;
     bool empty() const { return columns.empty() && sourceNote.empty(); }
     int64_t total() const;
     // Only what a run warns of: the lost values and the source's new columns, without what merely

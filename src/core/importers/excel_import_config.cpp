@@ -127,7 +127,8 @@ std::vector<std::string> sheetHeaderTexts(const RawSheetRows& rows, std::size_t 
 SheetColumnPlaces sheetColumnPlaces(const std::string& source, const std::vector<std::string>& savedNames,
                                     bool headerStored, bool useFirstRowAsHeader, std::vector<std::string> headerCells,
                                     long long sheetWidth, const std::string& tableName,
-                                    const std::vector<std::string>& savedHeaders) {
+                                    const std::vector<std::string>& savedHeaders,
+                                    const std::vector<std::string>& readPast) {
     SheetColumnPlaces out;
     for (std::size_t i = 0; i < savedNames.size(); ++i) out.places.push_back(i);
     const long long saved = static_cast<long long>(savedNames.size());
@@ -154,7 +155,7 @@ SheetColumnPlaces sheetColumnPlaces(const std::string& source, const std::vector
             names = sanitizeImportColumnNames(savedNames);
         }
         const bool seenStored = byHeaderText || headerStored;
-        SourceColumnCheck check = checkSourceColumns(names, seenStored ? std::optional(names) : std::nullopt, now);
+        SourceColumnCheck check = checkSourceColumns(names, seenStored ? std::optional(names) : std::nullopt, now, {}, 0, readPast);
         if (!seenStored && !check.changes.empty() && names.size() == now.size()) {
             // Names the sheet does not show are the columns it has in their places.
             std::vector<bool> taken(now.size(), false);

@@ -70,7 +70,8 @@ std::vector<std::string> sheetHeaderTexts(const RawSheetRows& rows, std::size_t 
 // the user gave in place of the header's, or a name in other letters) reads the columns it does not
 // find by name in their places, as long as the sheet has as many columns. Without a header the columns are told by their number.
 // `sheetWidth` counts the columns up to the rightmost with a header or a value: a saved column past
-// it named as a blank header is named ("Column_<n>") is still there, empty.
+// it named as a blank header is named ("Column_<n>") is still there, empty. `readPast`: the columns
+// the task's earlier runs read past (as `added` names them), none of which is a column renamed.
 struct SheetColumnPlaces {
     std::vector<std::size_t> places;  // per saved column, its column in the sheet
     std::optional<std::string> change;
@@ -79,7 +80,8 @@ struct SheetColumnPlaces {
 SheetColumnPlaces sheetColumnPlaces(const std::string& source, const std::vector<std::string>& savedNames,
                                     bool headerStored, bool useFirstRowAsHeader, std::vector<std::string> headerCells,
                                     long long sheetWidth, const std::string& tableName,
-                                    const std::vector<std::string>& savedHeaders = {});
+                                    const std::vector<std::string>& savedHeaders = {},
+                                    const std::vector<std::string>& readPast = {});
 // The columns of raw rows up to the rightmost cell that holds text (a cell without a value counts
 // for nothing).
 long long valuedColumnCount(const RawSheetRows& rows);

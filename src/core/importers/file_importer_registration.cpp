@@ -34,7 +34,8 @@ int64_t runImportExcelCommand(const std::string& command, const AppCommandContex
 int64_t runExcelImportTask(const AppSideImportRequest& request) {
     const ExcelImportConfig config = ExcelImportConfig::fromJsonString(request.savedConfigText).copyWith(request.targetTable);
     return ExcelDuckDbImporter::importExcelConfigToDuckDb(request.manager, config, request.source, request.flowId,
-                                                          std::nullopt, true, request.conversionCheck);
+                                                          std::nullopt, true, request.conversionCheck,
+                                                          request.columnsReadPast);
 }
 
 int64_t runImportJsonCommand(const std::string& command, const AppCommandContext& context) {

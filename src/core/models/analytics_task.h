@@ -70,9 +70,9 @@ public:
     // What the last run of an import could not convert (columns and counts); empty: nothing lost.
     // A warning, not a failure: the task still completes.
     std::string conversionWarning;
-    // The columns of its file a CSV import's last completed run read past, not being among the
-    // task's fields ("New columns in ..."): kept through a run it stops, so that a column it read
-    // past is never taken for a field renamed. Stored only when there are some.
+    // The columns of its source a CSV, Excel or Google Sheets import's last completed run read past,
+    // not being among the task's fields ("New columns in ..."): kept through a run it stops, so
+    // that a column it read past is never taken for a field renamed. Stored only when there are some.
     std::vector<std::string> columnsReadPast;
     std::optional<long long> inputRecordCount;
     std::optional<long long> outputRecordCount;

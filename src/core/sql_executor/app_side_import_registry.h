@@ -30,6 +30,9 @@ struct AppSideImportRequest {
     std::optional<std::string> flowId;
     // Receives the values that did not convert (none when the importer has no typed columns).
     ConversionCheck* conversionCheck = nullptr;
+    // The columns the task's earlier runs read past (AnalyticsTask::columnsReadPast): none of them
+    // is a column renamed. This run's go into conversionCheck.
+    std::vector<std::string> columnsReadPast = {};
 };
 
 // Runs one import and returns the rows loaded; failures are thrown.

@@ -288,7 +288,10 @@ std::set<std::string> VisualFlowSqlRunner::runAppSideImports(DuckDbManager& mana
                 table = importTargetTable(*task, kind.inputData, *saved);
                 ConversionCheck check;
                 const int64_t rows =
-                    (*importer)(AppSideImportRequest{manager, *saved, table, "Visual Flow", request.flowId, &check});
+                    (*importer)(AppSideImportRequest{manager, *saved, table, "Visual Flow", request.flowId, &check,
+                                                     task->columnsReadPast});
+                // What this run read past is what the next run knows was there.
+                task->columnsReadPast = check.columnsReadPast;
                 // A loss does not fail the run, and is never silent; nor is a column the source
                 // gained. What only says how values are held (date-times as UTC, records without a
                 // member) is the wizard's to tell and stays in the command log: a run of an

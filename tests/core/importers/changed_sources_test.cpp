@@ -37,6 +37,7 @@ namespace {
 using testing::TempDir;
 using testing::corpusFolder;
 using testing::writeFile;
+using testing::writeTextSheet;
 
 // What a python program printed.
 std::string pythonOutput(const std::string& command) {
@@ -72,21 +73,6 @@ AclField field(const std::string& name, const std::string& type = "Character") {
     return AclField(name, type, 1, type == "Date" ? 10 : 255);
 }
 
-// A worksheet "Ledger" of text cells; "" leaves a cell out, "<empty>" writes a cell without text.
-void writeTextSheet(const std::string& path, const std::vector<std::vector<std::string>>& grid) {
-    std::string data;
-    for (std::size_t r = 0; r < grid.size(); ++r) {
-        const std::string number = std::to_string(r + 1);
-        data += "<row r=\"" + number + "\">";
-        for (std::size_t c = 0; c < grid[r].size(); ++c) {
-            if (grid[r][c].empty()) continue;
-            const std::string text = grid[r][c] == "<empty>" ? "" : grid[r][c];
-            data += "<c r=\"" + std::string(1, static_cast<char>('A' + c)) + number + "\" t=\"str\"><v>" + text + "</v></c>";
-        }
-        data += "</row>";
-    }
-    testing::XlsxTestWriter().sheet({"Ledger", data}).write(path);
-}
 
 const std::string kChangedTail = ". The table \"ledger\" was kept as it was. Open the Import Data task to review its columns.";
 
@@ -394,6 +380,68 @@ TEST_F(ChangedSourcesTest, ACsvTaskTakesNoColumnItReadPastForAFieldRenamed) {
                     EXPECT_EQ(task.columnsReadPast, std::vector<std::string>{});
                 }
             }
+        }
+    }
+}
+
+// The same cases for an Excel task run after run as the window runs it, the sheet a header row and
+// one row of each column's name and "1": the wizard's task (the header's text saved) and one saved
+// before that (the wizard's cleaned names) take no column a run read past for a field renamed. A
+// task saved without any header keeps no columns read past, and its last run does what a run of
+// that sheet alone does.
+TEST_F(ChangedSourcesTest, AnExcelTaskTakesNoColumnItReadPastForAFieldRenamed) {
+    const std::string path = (dir_ / "ledger.xlsx").string();
+    const auto writeSheet = [&](const std::vector<std::string>& names) {
+        std::vector<std::string> values;
+        for (const std::string& name : names) values.push_back(name + "1");
+        writeTextSheet(path, {names, values});
+    };
+    enum class Form { headerText, cleanedNames, noHeader };
+    for (const Form form : {Form::headerText, Form::cleanedNames, Form::noHeader}) {
+        for (const ReadPastCase& c : readPastCases()) {
+            SCOPED_TRACE(std::string(c.what) + ", form " + std::to_string(static_cast<int>(form)));
+            ExcelImportConfig config = ExcelImportConfig::make(c.saved, std::vector<std::string>(c.saved.size(), "string"),
+                                                               path, 0, "Ledger", "ledger", true);
+            if (form == Form::headerText) config.columnHeaders = c.saved;
+            if (form == Form::cleanedNames) config.columnSourceNames = c.saved;
+            AnalyticsTask task = testing::wizardImportTask("EXCEL", "ledger");
+            task.excelImportJson = config.toJsonString();
+            writeSheet(c.saved);
+            ASSERT_EQ(runFlowOf(task), "");
+            const std::string kept = tableText("ledger");
+            std::string message;
+            for (const std::vector<std::string>& sheet : c.files) {
+                writeSheet(sheet);
+                const FlowRunReport report = testing::runImportTaskFlowReport(manager_, project_, task);
+                task.columnsReadPast = report.columnsReadPast.at("t1");
+                if (form == Form::noHeader) {
+                    EXPECT_EQ(task.columnsReadPast, std::vector<std::string>{});
+                }
+                message = report.outcome == RunOutcome::success ? "" : report.message + "\n" + report.result.firstError.value_or("");
+                if (&sheet != &c.files.back()) {
+                    ASSERT_EQ(message, "");
+                }
+            }
+            if (form == Form::noHeader) {
+                AnalyticsTask fresh = task;
+                fresh.columnsReadPast.clear();
+                const std::string table = tableText("ledger");
+                EXPECT_EQ(runFlowOf(fresh), message);
+                EXPECT_EQ(tableText("ledger"), table);
+                continue;
+            }
+            if (c.changes.empty()) {
+                EXPECT_EQ(message, "");
+                std::string row;
+                for (const std::string& name : c.saved) row += (row.empty() ? "" : "|") + name + "1";
+                EXPECT_EQ(rowsOf("SELECT " + config_text::join(c.saved, ", ") + " FROM main.ledger"), row + "\n");
+                continue;
+            }
+            EXPECT_NE(message.find("The columns of sheet \"Ledger\" of " + path + " no longer match the import settings: " +
+                                   c.changes + kChangedTail),
+                      std::string::npos)
+                << message;
+            EXPECT_EQ(tableText("ledger"), kept);
         }
     }
 }

@@ -378,6 +378,76 @@ TEST_F(ImportBatch, AnExcelTaskWithRenamedColumnsRunsInBatchByTheirHeaders) {
     EXPECT_EQ(rows(query), "2|Bolt|7.00\n1|Acme|10.50\n3|Crane|-3.25\n");
 }
 
+// A stored Excel task, saved by the wizard or in the task's own form (no header kept), run in batch
+// as its sheet changes: the columns a run read past are kept with the stored flow, and one of them
+// in a removed column's place stops the run on the column gone, run after run; a real rename is
+// told as before, and the task's own form keeps nothing and reads the sheet as it did.
+TEST_F(ImportBatch, AStoredExcelTaskTakesNoColumnItReadPastForAColumnRenamed) {
+    const std::string path = (dir_ / "sales.xlsx").string();
+    const auto writeSheet = [&](const std::vector<std::string>& names) {
+        std::vector<std::string> values;
+        for (const std::string& name : names) values.push_back(name + "1");
+        testing::writeTextSheet(path, {names, values});
+    };
+    const std::vector<std::string> saved = {"id", "category", "amount"};
+    const std::vector<std::vector<std::string>> gainedThenLost = {saved, {"id", "category", "currency", "amount"},
+                                                                  {"id", "currency", "amount"}};
+    const struct {
+        const char* what;
+        bool wizard;
+        std::vector<std::vector<std::string>> sheets;  // the header run after run, the first as saved
+        std::string changes;                           // what the last run stops on; empty: it reads
+        std::string readPast;                          // the stored key after the run before the last
+    } cases[] = {
+        {"a column renamed", true, {saved, {"id", "kind", "amount"}}, "\"category\" is now \"kind\"", ""},
+        {"a column removed after one gained beside it", true, gainedThenLost, "missing \"category\"; new \"currency\"",
+         "[\"currency\"]"},
+        {"the task's own form, the same sheets", false, gainedThenLost, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql("DELETE FROM qxj_meta.flows");
+        writeSheet(c.sheets.front());
+        ExcelImportConfig config =
+            ExcelImportConfig::make(saved, {"string", "string", "string"}, path, 0, "Ledger", "sales", true);
+        if (c.wizard) {
+            ExcelImportColumnModel wizard;
+            wizard.rows = ExcelWorkbookLoader::loadSheetPreview(path, "Ledger").value_or(RawSheetRows{});
+            wizard.syncColumnTypes();
+            config = wizard.tryBuildConfig(path, std::string("Ledger"), "sales").value();
+            ASSERT_EQ(config.columnHeaders, saved);
+        }
+        saveExcelWizardFlow(config);
+        std::string out;
+        for (std::size_t step = 0; step < c.sheets.size(); ++step) {
+            writeSheet(c.sheets[step]);
+            const bool last = step + 1 == c.sheets.size();
+            if (last) {
+                EXPECT_EQ(rows("SELECT coalesce(json_extract(flow_json, '$.tasks[0].columnsReadPast')::VARCHAR, '') "
+                               "FROM qxj_meta.flows"),
+                          c.readPast + "\n");
+            }
+            for (int attempt = 0; attempt < (last && !c.readPast.empty() ? 2 : 1); ++attempt) {
+                const int code = run({project_, "--run-flow", "Imports", "--batch"}, &out);
+                if (!last || c.changes.empty()) {
+                    ASSERT_EQ(code, 0) << out;
+                    continue;
+                }
+                EXPECT_NE(code, 0) << out;
+                EXPECT_NE(out.find("The columns of sheet \"Ledger\" of " + path + " no longer match the import settings: " +
+                                   c.changes + ". The table"),
+                          std::string::npos)
+                    << out;
+            }
+        }
+        if (c.changes.empty()) {
+            // The task's own form reads the sheet's columns it does not find by name in their places.
+            EXPECT_EQ(rows("SELECT id, category, amount FROM sales"), "id1|currency1|amount1\n");
+            EXPECT_EQ(rows("SELECT count(*) FROM qxj_meta.flows WHERE flow_json LIKE '%columnsReadPast%'"), "0\n");
+        }
+    }
+}
+
 // A CSV wizard import replayed from its two logged statements by a batch run: the run's log
 // file says which values did not convert, as the command log does.
 TEST_F(ImportBatch, AReplayedCsvImportSaysWhatItLostInTheRunsLog) {

@@ -108,4 +108,20 @@ private:
     bool date1904_ = false;
 };
 
+// A worksheet "Ledger" of text cells; "" leaves a cell out, "<empty>" writes a cell without text.
+inline void writeTextSheet(const std::string& path, const std::vector<std::vector<std::string>>& grid) {
+    std::string data;
+    for (std::size_t r = 0; r < grid.size(); ++r) {
+        const std::string number = std::to_string(r + 1);
+        data += "<row r=\"" + number + "\">";
+        for (std::size_t c = 0; c < grid[r].size(); ++c) {
+            if (grid[r][c].empty()) continue;
+            const std::string text = grid[r][c] == "<empty>" ? "" : grid[r][c];
+            data += "<c r=\"" + std::string(1, static_cast<char>('A' + c)) + number + "\" t=\"str\"><v>" + text + "</v></c>";
+        }
+        data += "</row>";
+    }
+    XlsxTestWriter().sheet({"Ledger", data}).write(path);
+}
+
 }  // namespace fernhollow::testing

@@ -90,7 +90,8 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
                                                        const std::string& logSource,
                                                        const std::optional<std::string>& originFlowId,
                                                        const std::optional<std::string>& originScriptId,
-                                                       bool writeCommandLog, ConversionCheck* conversionCheck) {
+                                                       bool writeCommandLog, ConversionCheck* conversionCheck,
+                                                       const std::vector<std::string>& readPast) {
     if (!manager.isOpen()) throw FernhollowException(kNotOpen);
     std::vector<ImportColumn> columns;
     std::vector<std::size_t> positions;  // configuration column of each imported column
@@ -152,7 +153,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     SheetColumnFirstValues valueRows;  // a value the task's columns leave behind is named
     const auto placesOf = [&](long long widthNow) {
         return sheetColumnPlaces(source, sheetNames, !config.columnSourceNames.empty(), config.useFirstRowAsHeader,
-                                 headerCells, widthNow, config.tableName, config.columnHeaders);
+                                 headerCells, widthNow, config.tableName, config.columnHeaders, readPast);
     };
     std::string missingText;
     try {
@@ -246,6 +247,7 @@ int64_t ExcelDuckDbImporter::importExcelConfigToDuckDb(DuckDbManager& manager, c
     ConversionCheck losses = writer.conversionCheck();
     const SheetColumnsLeftBehind left = excelColumnsLeftBehind(placed.places, headerCells, valueRows);
     losses.sourceNote = newColumnsNote(source, left.named, false, left.unnamed);
+    losses.columnsReadPast = placed.added;
     if (conversionCheck) *conversionCheck = losses;
 
     recordProvenance(manager, config, logSource, originFlowId, originScriptId);

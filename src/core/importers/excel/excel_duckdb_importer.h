@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/importers/excel_import_config.h"
 #include "core/duckdb/import_conversion_check.h"
@@ -16,7 +17,9 @@ class DuckDbManager;
 // `config.tableName` only when every row is in. Blank rows between rows with values are kept.
 // Provenance and (when asked) the command-log row are written after success only; their failures
 // are printed warnings. Throws with a message on failure; the old table is then untouched.
-// `conversionCheck`, when given, receives the cells that did not convert to their column's type.
+// `conversionCheck`, when given, receives the cells that did not convert to their column's type
+// and the columns the sheet gained that were read past; `readPast` holds those of the task's
+// earlier runs (sheetColumnPlaces).
 class ExcelDuckDbImporter {
 public:
     static int64_t importExcelConfigToDuckDb(DuckDbManager& manager, const ExcelImportConfig& config,
@@ -24,7 +27,8 @@ public:
                                              const std::optional<std::string>& originFlowId = std::nullopt,
                                              const std::optional<std::string>& originScriptId = std::nullopt,
                                              bool writeCommandLog = true,
-                                             ConversionCheck* conversionCheck = nullptr);
+                                             ConversionCheck* conversionCheck = nullptr,
+                                             const std::vector<std::string>& readPast = {});
 
     // The older IMPORT EXCEL INTO <t> FROM '<file>' SHEET '<s>' form: names and types from the
     // sheet's header and first rows, then the import above (always logged).

@@ -43,7 +43,8 @@ int64_t importGoogleSheetsConfigToDuckDb(DuckDbManager& manager, const GoogleShe
                                          const std::string& logSource, bool writeCommandLog,
                                          const std::optional<std::string>& originFlowId,
                                          const std::optional<std::string>& originScriptId,
-                                         ConversionCheck* conversionCheck) {
+                                         ConversionCheck* conversionCheck,
+                                         const std::vector<std::string>& readPast) {
     using namespace google_sheets_importer_detail;
     if (!manager.isOpen()) throw FernhollowException("No DuckDB project is currently open.");
     const GoogleSheetRows rows = GoogleSheetsLoader::loadSheetRows(config.spreadsheetId, config.sheetGid, config.sheetName);
@@ -56,7 +57,7 @@ int64_t importGoogleSheetsConfigToDuckDb(DuckDbManager& manager, const GoogleShe
     const SheetColumnPlaces sheet = sheetColumnPlaces(
         source, sheetColumnNames(config.columnNames, config.columnSourceNames), !config.columnSourceNames.empty(),
         config.useFirstRowAsHeader, top.empty() ? std::vector<std::string>{} : top.front(), valuedColumnCount(top),
-        config.tableName, config.columnHeaders);
+        config.tableName, config.columnHeaders, readPast);
     if (sheet.change) throw FernhollowException(*sheet.change);
     std::vector<ImportColumn> columns;
     std::vector<std::size_t> positions;
@@ -85,6 +86,7 @@ int64_t importGoogleSheetsConfigToDuckDb(DuckDbManager& manager, const GoogleShe
     const int64_t inserted = writer.commit();
     ConversionCheck losses = writer.conversionCheck();
     losses.sourceNote = newColumnsNote(source, sheet.added);
+    losses.columnsReadPast = sheet.added;
     if (conversionCheck) *conversionCheck = losses;
 
     recordGoogleSheetsImportMetadata(manager, config, logSource, originFlowId, originScriptId);

@@ -31,7 +31,7 @@ int64_t runGoogleSheetsImportTask(const AppSideImportRequest& request) {
     GoogleSheetsImportConfig config = GoogleSheetsImportConfig::fromJsonString(request.savedConfigText);
     if (!config_text::isBlank(request.targetTable)) config = config.copyWith(request.targetTable);
     return importGoogleSheetsConfigToDuckDb(request.manager, config, request.source, true, request.flowId, std::nullopt,
-                                            request.conversionCheck);
+                                            request.conversionCheck, request.columnsReadPast);
 }
 
 }  // namespace google_sheets_registration_detail

@@ -287,6 +287,46 @@ TEST_F(GoogleSheetsBatch, AFlowRunsItsGoogleSheetsTaskAndAFailureKeepsTheTable) 
     EXPECT_EQ(rows("SELECT * FROM ledger_in"), "Cole|-1000.000000000000000000|2023-12-01\n");
 }
 
+// A stored task that kept the tab's header, run in batch as the tab gains a column and then loses
+// one in its place: the column read past is kept with the stored flow and is no rename, so the
+// stop names the column gone; a real rename is told as one.
+TEST_F(GoogleSheetsBatch, AStoredTaskTakesNoColumnItReadPastForAColumnRenamed) {
+    GoogleSheetsImportConfig config = ledgerConfig("sales", 3);
+    config.ignoreFirstRows = 0;
+    config.columnNames = config.columnHeaders = {"id", "category", "amount"};
+    config.columnTypes = {"string", "string", "string"};
+    const struct {
+        const char* what;
+        std::vector<std::string> tabs;  // the tab run after run, the first as saved
+        std::string changes;
+    } cases[] = {
+        {"a column renamed", {"id,category,amount\n1,a,2\n", "id,kind,amount\n1,a,2\n"}, "\"category\" is now \"kind\""},
+        {"a column removed after one gained beside it",
+         {"id,category,amount\n1,a,2\n", "id,category,currency,amount\n1,a,EUR,2\n", "id,currency,amount\n1,EUR,2\n"},
+         "missing \"category\"; new \"currency\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql("DELETE FROM qxj_meta.flows");
+        AnalyticsTask task("t1", "Import Data", "", 0, "sales", Point{100, 100});
+        task.inputData = "GOOGLE_SHEETS";
+        task.outputTableName = "sales";
+        task.googleSheetsImportJson = config.toJsonString();
+        addFlow("Pull", task);
+        std::string out;
+        for (std::size_t step = 0; step + 1 < c.tabs.size(); ++step) {
+            serveCsv("L1", c.tabs[step]);
+            ASSERT_EQ(run({path, "--run-flow", "Pull", "--batch"}, &out), 0) << out;
+        }
+        serveCsv("L1", c.tabs.back());
+        EXPECT_NE(run({path, "--run-flow", "Pull", "--batch"}, &out), 0) << out;
+        EXPECT_NE(out.find("The columns of sheet \"Ledger\" of " + config.spreadsheetUrl +
+                           " no longer match the import settings: " + c.changes + ". The table"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(rows("SELECT * FROM sales"), "1|a|2\n");
+    }
+}
 
 // A task of the Parts' thirteen keys over a tab whose Filed dates hold an impossible day and a
 // month-first date among ISO ones: the run warns of both, by the tab's own rows (header row 1,
