@@ -1,9 +1,5 @@
 // Text Input, Input Data and Output Data: the tools that bring data in or write it out.
-#include <cmath>
-#include <functional>
-#include <cstdlib>
 #include <limits>
-#include <map>
 #include <set>
 
 #include "core/alteryx_import/alteryx_config_reader.h"
@@ -237,78 +233,31 @@ int alteryxNumericDecimals(const std::string& type) {
 
 namespace {
 
-// Streams the sheet's rows, each cell with its text (shared strings looked up), until the callback
-// says stop; false when the workbook or the sheet cannot be read.
-using SheetRowReader = std::function<bool(const std::vector<XlsxCell>& cells, const std::vector<std::string>& texts)>;
-bool readSheetRows(const std::string& path, const std::string& sheet, const SheetRowReader& onRow) {
+// The sheet's header texts (its first row, shared strings looked up), trimmed; none when the
+// workbook or the sheet cannot be read.
+std::optional<std::set<std::string>> sheetHeader(const std::string& path, const std::string& sheet) {
+    std::set<std::string> header;
     try {
         const XlsxArchive archive = XlsxArchive::openFile(path);
         const XlsxWorkbookIndex index = XlsxWorkbookIndex::read(archive);
         const auto part = index.sheetPaths.find(sheet);
-        if (part == index.sheetPaths.end() || !archive.findEntry(part->second)) return false;
+        if (part == index.sheetPaths.end() || !archive.findEntry(part->second)) return std::nullopt;
         const XlsxCellStyles styles = XlsxCellStyles::read(archive, index.stylesPath);
         const std::vector<std::string> shared =
             readSharedStrings(archive, index.sharedStringsPath, std::numeric_limits<long long>::max());
-        std::vector<std::string> texts;
         XlsxSheetReader::stream(archive, part->second, styles, index.date1904,
                                 [&](long long, std::vector<XlsxCell>& cells) {
-                                    texts.clear();
                                     for (const auto& cell : cells) {
                                         const bool isShared = cell.sharedIndex >= 0 &&
                                                               cell.sharedIndex < static_cast<long long>(shared.size());
-                                        texts.push_back(isShared ? shared[static_cast<std::size_t>(cell.sharedIndex)] : cell.text);
+                                        header.insert(trim(isShared ? shared[static_cast<std::size_t>(cell.sharedIndex)] : cell.text));
                                     }
-                                    return onRow(cells, texts);
+                                    return false;
                                 });
     } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
     }
-    return true;
-}
-
-// The sheet's header texts, trimmed; none when the workbook cannot be read.
-std::optional<std::set<std::string>> sheetHeader(const std::string& path, const std::string& sheet) {
-    std::set<std::string> header;
-    const bool read = readSheetRows(path, sheet, [&](const std::vector<XlsxCell>&, const std::vector<std::string>& texts) {
-        for (const auto& text : texts) header.insert(trim(text));
-        return false;
-    });
-    if (!read) return std::nullopt;
     return header;
-}
-
-// Of the named columns of the sheet (by their header), those whose numbers are all whole: Alteryx
-// declares every workbook number a Double, whole or not. Empty when the workbook cannot be read.
-std::set<std::string> wholeNumberColumns(const std::string& path, const std::string& sheet,
-                                         const std::set<std::string>& names) {
-    std::map<int, std::string> columns;
-    std::set<int> fractional;
-    std::set<int> counted;  // columns with a number: one without any tells nothing
-    bool header = true;
-    const bool read = readSheetRows(path, sheet, [&](const std::vector<XlsxCell>& cells, const std::vector<std::string>& texts) {
-        if (header) {
-            header = false;
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                if (names.count(trim(texts[i]))) columns.emplace(cells[i].column, trim(texts[i]));
-            }
-            return !columns.empty();
-        }
-        for (const auto& cell : cells) {
-            if (cell.kind != XlsxValueKind::number || !columns.count(cell.column)) continue;
-            counted.insert(cell.column);
-            const double value = std::strtod(cell.text.c_str(), nullptr);
-            if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) >= 1e15) {
-                fractional.insert(cell.column);
-            }
-        }
-        return fractional.size() < columns.size();
-    });
-    std::set<std::string> whole;
-    if (!read) return whole;
-    for (const auto& [column, name] : columns) {
-        if (counted.count(column) && !fractional.count(column)) whole.insert(name);
-    }
-    return whole;
 }
 
 }  // namespace
@@ -392,16 +341,8 @@ DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId
     std::vector<std::string> types;
     std::vector<int> decimals;
     std::vector<std::string> headers;
-    // Where the workbook is at hand, its whole-number columns get no decimals.
-    std::set<std::string> fractionalTyped;
-    for (const auto& [name, type] : fields) {
-        if (alteryxTypeToExcelKey(type) == "numeric" && alteryxNumericDecimals(type) > 0) fractionalTyped.insert(trim(name));
-    }
-    std::error_code unreadable;
-    const std::set<std::string> whole = !fractionalTyped.empty() && std::filesystem::is_regular_file(lineage->path, unreadable)
-                                            ? wholeNumberColumns(lineage->path, lineage->sheet, fractionalTyped)
-                                            : std::set<std::string>();
     // A field Alteryx adds itself (the file's name) is no column of the sheet: the import leaves it out.
+    std::error_code unreadable;
     const auto header = std::filesystem::is_regular_file(lineage->path, unreadable)
                             ? sheetHeader(lineage->path, lineage->sheet)
                             : std::nullopt;
@@ -415,8 +356,7 @@ DbFileEmit mapDbFileInput(const AlteryxToolNode& tool, const std::string& taskId
         names.push_back(AlteryxFieldSanitize::fieldName(name));
         headers.push_back(trim(name));
         types.push_back(alteryxTypeToExcelKey(type));
-        decimals.push_back(types.back() == "numeric" && !whole.count(trim(name)) ? alteryxNumericDecimals(type) : 0);
-        if (whole.count(trim(name))) emit.wholeNumberColumns.push_back(AlteryxFieldSanitize::fieldName(name));
+        decimals.push_back(types.back() == "numeric" ? alteryxNumericDecimals(type) : 0);
         if (i < outputFields.size()) {
             if (types.back() == "numeric") outputFields[i].decimals = decimals.back();
             imported.push_back(outputFields[i]);

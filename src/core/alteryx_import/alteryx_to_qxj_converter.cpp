@@ -695,14 +695,6 @@ private:
                           "tasks read them: " + config_text::join(pairs, ", ") + ".";
         }
         if (imports) {
-            if (!emit.wholeNumberColumns.empty()) {
-                const bool one = emit.wholeNumberColumns.size() == 1;
-                said += " " + config_text::join(emit.wholeNumberColumns, ", ") + (one ? " holds" : " hold") +
-                        " whole numbers only and " + (one ? "is" : "are") +
-                        " imported without decimals, where Alteryx reads a Double: a fraction a later workbook holds "
-                        "there is rounded, and the run names it; give the column decimals in the import to keep "
-                        "fractions.";
-            }
             addRow(tool, taskId + "_Import · Import Data + " + taskId + " · Open Table", taskId + "_Import",
                    AlteryxImportOutcome::needsAttention,
                    "Excel path/sheet from MetaInfo — confirm file path and run Import." + missing + said);

@@ -190,8 +190,6 @@ struct DbFileEmit {
     std::optional<std::string> missingFile;
     // The kind of database connection the tool reads ("odbc", "snowflake", ...), where it reads one.
     std::optional<std::string> connection;
-    // The workbook's columns Alteryx declares Double whose numbers are all whole, imported without decimals.
-    std::vector<std::string> wholeNumberColumns;
     // Declared fields the workbook has no column for (Alteryx's FileName), left out of the import.
     std::vector<std::string> notInWorkbook;
     // The file's own field names and the plain names a rename after the Open Table gives them,

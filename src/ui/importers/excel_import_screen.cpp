@@ -102,7 +102,6 @@ void ExcelImportScreen::pickFile() {
 void ExcelImportScreen::loadPath(const std::string& path) {
     loading_ = true;
     workbook_.reset();
-    doublesToCheck_.reset();
     selectedSheet_.reset();
     profiles_.clear();
     checkingSheets_.clear();
@@ -180,7 +179,6 @@ void ExcelImportScreen::sheetRowsLoaded(const std::string& sheet, RawSheetRows r
         pendingConfig_.reset();
         model_.rows = workbook_->sheets[sheet];
         const std::vector<std::string> changes = model_.applyColumnTypesFromConfig(config);
-        if (workbook_->filePath != config.filePath) holdDoublesToCheck(sheet);
         if (!changes.empty()) {
             askAboutChangedImportColumns(this, "sheet \"" + sheet + "\"", changes, [this] {
                 model_.clearColumnChoices();
@@ -196,8 +194,7 @@ void ExcelImportScreen::sheetRowsLoaded(const std::string& sheet, RawSheetRows r
         model_.proposeHeaderRow();
         model_.syncColumnTypes();
     }
-    if (model_.profile) checkHeldDoubles(sheet);
-    else checkWholeSheet(sheet);
+    if (!model_.profile) checkWholeSheet(sheet);
     checking_ = checkingSheets_.count(sheet) > 0;
     if (!checking_) checkError_.clear();
     refresh();
@@ -237,31 +234,8 @@ void ExcelImportScreen::wholeSheetChecked(const std::string& sheet, std::optiona
         model_.profile = std::move(profile);
         widenSheetRows(workbook_->sheets[sheet], model_.profile->width);
         syncColumns();
-        checkHeldDoubles(sheet);
     }
     refresh();
-}
-
-// A workbook's numbers that a saved setting took for doubles without seeing them (as a workflow
-// converted while its workbook was elsewhere declares them: fifteen decimals, which keep any
-// double whole). Chosen in place of the missing workbook, the sheet is read as a first import of
-// it would read it: a column of whole numbers only gets no decimals, the others keep theirs.
-void ExcelImportScreen::holdDoublesToCheck(const std::string& sheet) {
-    constexpr int kDoubleDecimals = 15;
-    DoublesToCheck held{sheet, {}};
-    const std::size_t columns = model_.columnNames().size();
-    for (std::size_t i = 0; i < columns; ++i) {
-        if (model_.columnType(i) == ExcelImportColumnModel::ColumnType::numeric &&
-            model_.resolvedDecimals(i) == kDoubleDecimals)
-            held.columns.push_back(i);
-    }
-    if (!held.columns.empty()) doublesToCheck_ = std::move(held);
-}
-
-void ExcelImportScreen::checkHeldDoubles(const std::string& sheet) {
-    if (!doublesToCheck_ || doublesToCheck_->sheet != sheet || !model_.profile) return;
-    model_.dropDecimalsOfWholeNumberColumns(doublesToCheck_->columns);
-    doublesToCheck_.reset();
 }
 
 void ExcelImportScreen::showWholeSheetNotes() {

@@ -76,8 +76,6 @@ private:
     void checkWholeSheet(const std::string& sheet);
     void wholeSheetChecked(const std::string& sheet, std::optional<XlsxSheetProfile> profile, std::string error);
     void showWholeSheetNotes();
-    void holdDoublesToCheck(const std::string& sheet);
-    void checkHeldDoubles(const std::string& sheet);
     void syncColumns();
     void refresh() override;
     bool forAclProject() const { return inputs_.mode == ExcelImportScreenMode::aclProjectTable; }
@@ -90,13 +88,6 @@ private:
     std::optional<ExcelWorkbookData> workbook_;
     std::optional<std::string> selectedSheet_;
     std::optional<ExcelImportConfig> pendingConfig_;
-    // The columns of a workbook chosen in place of a missing one whose saved decimals are those of
-    // a double read without its workbook, looked at again once the whole sheet is read.
-    struct DoublesToCheck {
-        std::string sheet;
-        std::vector<std::size_t> columns;
-    };
-    std::optional<DoublesToCheck> doublesToCheck_;
     bool loading_ = false;
     bool checking_ = false;
     int loadGeneration_ = 0;

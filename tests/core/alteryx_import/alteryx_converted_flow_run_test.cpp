@@ -652,11 +652,10 @@ TEST_F(AlteryxConvertedFlowRunTest, AFlatFileOutputNamesTheFileWrittenAndEveryDi
     EXPECT_EQ(text.str(), "Line,A,B,C,D\nHDR 2026,1,2,3,4\nTRL 1,5,6,7,8\n");
 }
 
-// Alteryx declares every workbook number a Double: the columns whose numbers are all whole are
-// imported without decimals, the others keep theirs, and so does a column without any number,
-// which tells nothing. The review names the whole columns: a later workbook's fraction there is
-// rounded, and the run says so.
-TEST_F(AlteryxConvertedFlowRunTest, WholeNumberWorkbookColumnsGetNoDecimals) {
+// Alteryx declares every workbook number a Double: each such column keeps 15 decimals whatever the
+// workbook at hand holds, whole numbers, fractions or no number at all, so the next period's
+// workbook loses no fraction. The review says nothing of whole-number columns.
+TEST_F(AlteryxConvertedFlowRunTest, WorkbookDoubleColumnsKeepTheirDecimalsWhateverTheWorkbookHolds) {
     registerFileImporters();  // as the application does at its start
     const std::filesystem::path folder = project.dir() / "workflows";
     std::filesystem::create_directories(folder);
@@ -684,20 +683,21 @@ TEST_F(AlteryxConvertedFlowRunTest, WholeNumberWorkbookColumnsGetNoDecimals) {
         R"(size="255" source=")" + source + R"(" type="V_WString"/><Field name="Spare" source=")" + source +
         R"(" type="Double"/></RecordInfo></MetaInfo></Properties></Node>)";
     const auto result = importAndRun(runWorkflow(input + sortBy("2", "Code"), runLink("1", "2")), folder);
-    EXPECT_EQ(rowsOf("Task002"), (TableLines{"4|2.000000000000000|b|∅", "100|1.500000000000000|a|∅"}));
-    // The column without numbers is typed as the fractional one is.
-    const auto types = project.manager().query("SELECT string_agg(data_type, '|' ORDER BY column_name) FROM "
-                                               "information_schema.columns WHERE table_name = '" +
-                                               flowTaskTableName("Task002", "F1") + "' AND column_name IN ('Rate', 'Spare')");
-    const std::string rateAndSpare = dbValueText(types.front().value(0));
-    EXPECT_EQ(rateAndSpare.substr(0, rateAndSpare.find('|')), rateAndSpare.substr(rateAndSpare.find('|') + 1));
+    EXPECT_EQ(rowsOf("Task002"),
+              (TableLines{"4.000000000000000|2.000000000000000|b|∅", "100.000000000000000|1.500000000000000|a|∅"}));
+    // The whole-number column and the one without numbers are typed as the fractional one is.
+    const auto types = project.manager().query("SELECT count(DISTINCT data_type) FROM information_schema.columns "
+                                               "WHERE table_name = '" + flowTaskTableName("Task002", "F1") +
+                                               "' AND column_name IN ('Code', 'Rate', 'Spare')");
+    EXPECT_EQ(dbValueText(types.front().value(0)), "1");
     ASSERT_NE(rowOfTool(result, "1"), nullptr);
-    EXPECT_THAT(rowOfTool(result, "1")->note, HasSubstr("Code holds whole numbers only and is imported without decimals"));
+    EXPECT_THAT(rowOfTool(result, "1")->note, Not(HasSubstr("without decimals")));
 
     writeWorkbook("100.5");  // the next period's workbook
     runAgain();
-    EXPECT_EQ(rowsOf("Task002"), (TableLines{"4|2.000000000000000|b|∅", "101|1.500000000000000|a|∅"}));
-    EXPECT_THAT(lastReport_.conversionWarnings["Task001_Import"], HasSubstr("Code: 1 was rounded (row 2 \"100.5\")"));
+    EXPECT_EQ(rowsOf("Task002"),
+              (TableLines{"4.000000000000000|2.000000000000000|b|∅", "100.500000000000000|1.500000000000000|a|∅"}));
+    EXPECT_THAT(lastReport_.conversionWarnings["Task001_Import"], Not(HasSubstr("rounded")));
 }
 
 // One name for a field along the converted flow: the import writes the workbook's columns under

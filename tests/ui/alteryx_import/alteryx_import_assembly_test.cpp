@@ -337,9 +337,9 @@ TEST_F(AlteryxImportAssemblyTest, TheReviewBeforeTheFirstRunNamesTheFileTheRunWr
 
 // A workflow converted while its workbook was elsewhere declares the sheet's numbers doubles (kept
 // with fifteen decimals). The workbook chosen later with "Choose another file" in the import's
-// settings is read as the conversion reads a workbook at hand: the column of whole numbers gets no
-// decimals, the one with a fraction keeps its fifteen, the text column stays text.
-TEST_F(AlteryxImportAssemblyTest, AWorkbookChosenInPlaceOfAMissingOneGetsTheDecimalsOfAFirstImport) {
+// settings keeps them: the column of whole numbers too keeps its fifteen, so a later workbook's
+// fraction there is not rounded; the text column stays text.
+TEST_F(AlteryxImportAssemblyTest, AWorkbookChosenInPlaceOfAMissingOneKeepsTheDoublesDecimals) {
     const std::filesystem::path later = dir.path() / "later";
     std::filesystem::create_directories(later);
     const auto cell = [](const std::string& ref, const std::string& value, const std::string& attrs = "") {
@@ -397,7 +397,7 @@ TEST_F(AlteryxImportAssemblyTest, AWorkbookChosenInPlaceOfAMissingOneGetsTheDeci
     QTRY_VERIFY(!wizard->isVisible() || editor->findChild<ExcelImportScreen*>() == nullptr);
     QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
     QTRY_COMPARE(configOf().filePath, workbook);
-    EXPECT_EQ(decimalsOf(), (std::vector<int>{0, 15, 0}));
+    EXPECT_EQ(decimalsOf(), (std::vector<int>{15, 15, 0}));
 }
 
 // The review that follows an import with tools to look at belongs to the flow view: the workspace

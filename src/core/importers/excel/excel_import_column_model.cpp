@@ -460,14 +460,6 @@ std::optional<int> ExcelImportColumnModel::heldDecimals(std::size_t i, const Raw
     return decimals;
 }
 
-void ExcelImportColumnModel::dropDecimalsOfWholeNumberColumns(const std::vector<std::size_t>& columns) {
-    const RawSheetRows data = previewDataRows();
-    for (const std::size_t i : columns) {
-        if (i >= lists_.types.size() || lists_.types.values[i] != ColumnType::numeric) continue;
-        if (heldDecimals(i, data) == 0) lists_.decimals.choose(i, 0);
-    }
-}
-
 std::vector<std::string> ExcelImportColumnModel::applyColumnTypesFromConfig(const ExcelImportConfig& config) {
     renames_.clear();
     syncColumnTypes();

@@ -57,10 +57,6 @@ public:
     std::vector<std::string> applyColumnTypesFromConfig(const ExcelImportConfig& config);
     // Every column back to what the sheet proposes, nothing chosen.
     void clearColumnChoices();
-    // Of `columns`, the Numeric ones whose numbers are all whole (the preview's rows and, once
-    // read, the whole sheet's) get no decimals, as the sheet proposes; a column without any number
-    // and one with a fraction keep theirs.
-    void dropDecimalsOfWholeNumberColumns(const std::vector<std::size_t>& columns);
 
     ColumnType columnType(std::size_t i) const;
     TextDateFormat resolvedDateFormat(std::size_t i) const;
