@@ -144,8 +144,10 @@ TEST_F(AppSettingsTest, SaveThenLoadKeepsEveryValueAndTheFileIsByteExact) {
     EXPECT_EQ(back.aiApiKey, "sk-1");
     EXPECT_EQ(back.geminiApiKey, "AIza-2");
     EXPECT_EQ(back.aiProvider, AIProvider::gemini);
+    // The two flags that are never read are written as false, whatever the document held.
     EXPECT_NE(text.find(R"("showExecutionSummary":false)"), std::string::npos);
-    EXPECT_TRUE(back.showSplashOnStartup);
+    EXPECT_NE(text.find(R"("showSplashOnStartup":false)"), std::string::npos);
+    EXPECT_FALSE(back.showSplashOnStartup);
     EXPECT_NE(text.find(R"j("aiApiKey":{"protected":"P(sk-1)"})j"), std::string::npos);
     EXPECT_NE(text.find(R"("sidebarWidth":240.0)"), std::string::npos);
 }
