@@ -11,6 +11,9 @@
 #                                  fixed number of mutations (default 2000) from seed 1. It
 #                                  reads nothing this machine grew and has no time limit, so a
 #                                  commit gives the same result on every machine with the same clang.
+#                                  It builds in build/FuzzSmoke without optimisation: the check
+#                                  runs seconds, and -O0 compiles the sanitized core in less than
+#                                  half the time -O2 takes.
 set -euo pipefail
 export LC_ALL=C  # one file order (globs) on every machine
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,7 +26,9 @@ else
   seconds="${1:-600}"
 fi
 jobs="${2:-3}"
-dir="$root/build/Fuzz"
+rel="build/Fuzz"
+[ "$smoke" = 1 ] && rel="build/FuzzSmoke"
+dir="$root/$rel"
 
 cxx=""
 for candidate in clang++ clang++-14 clang++-15 clang++-16 clang++-17 clang++-18; do
@@ -38,8 +43,10 @@ cc="${cxx/clang++/clang}"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # Batches and line tables only, as in the suite's build; a warning fails it there too.
+optimise=()
+[ "$smoke" = 1 ] && optimise=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -g -DNDEBUG")
 configure() {
-  CC="$cc" CXX="$cxx" cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNHOLLOW_FUZZ=ON \
+  CC="$cc" CXX="$cxx" cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNHOLLOW_FUZZ=ON "${optimise[@]}" \
     -DFERNHOLLOW_UNITY_BUILD=ON -DFERNHOLLOW_LINE_TABLES_ONLY=ON -DFERNHOLLOW_WERROR=ON "${launcher[@]}" "$@" >/dev/null
 }
 harnesses=()
@@ -79,7 +86,7 @@ run_one() {
     # The seeds and regressions by name, in one fixed order, and no corpus folder: libFuzzer's
     # order for the files of a folder follows the file system, and the run keeps nothing.
     # use_cmp=0: compared values include addresses.
-    local list="build/Fuzz/logs/$family.inputs" files=()
+    local list="$rel/logs/$family.inputs" files=()
     for file in "$seeds"/* "$regressions"/*; do [ -f "$file" ] && files+=("$file"); done
     if [[ " ${replay_only[*]} " == *" $family "* ]]; then
       inputs=(-timeout=120 "${files[@]}")
@@ -96,8 +103,8 @@ run_one() {
     [ -d "$regressions" ] && inputs+=("$regressions")
   fi
   local status=0
-  "${fixed[@]}" "build/Fuzz/fuzz/$name" "${inputs[@]}" -rss_limit_mb=2048 -max_len=65536 \
-    -dict=fuzz/fernhollow.dict -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="build/Fuzz/findings/$family-" \
+  "${fixed[@]}" "$rel/fuzz/$name" "${inputs[@]}" -rss_limit_mb=2048 -max_len=65536 \
+    -dict=fuzz/fernhollow.dict -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$rel/findings/$family-" \
     >"$dir/logs/$family.log" 2>&1 || status=$?
   echo "$status" >"$dir/logs/$family.status"
 }
@@ -116,7 +123,7 @@ for name in "${harnesses[@]}"; do
   if [ "$smoke" = 0 ]; then limit="${seconds}s"
   elif [[ " ${replay_only[*]} " == *" $family "* ]]; then limit="seeds and regressions only"
   else limit="at most $runs runs"; fi
-  printf 'fuzz: %-16s %-8s %s runs (%s; log: build/Fuzz/logs/%s.log)\n' "$family" "$status" "$executed" "$limit" "$family"
+  printf 'fuzz: %-16s %-8s %s runs (%s; log: %s/logs/%s.log)\n' "$family" "$status" "$executed" "$limit" "$rel" "$family"
   [ "$status" = "ok" ] || tail -n 30 "$dir/logs/$family.log"
 done
 exit "$failed"
