@@ -17,8 +17,8 @@ stage_done setup
 # A fresh machine gains nothing from a compiler cache and pays for it in disk: only when asked.
 [ -n "${FERNHOLLOW_CCACHE:-}" ] || export CCACHE_DISABLE=1
 # The suite needs assertions and a backtrace's line numbers, not full debug information; a new
-# compiler warning fails the build.
-"$root/scripts/build.sh" "$type" "$dir" -DFERNHOLLOW_LINE_TABLES_ONLY=ON -DFERNHOLLOW_WERROR=ON
+# compiler warning fails the build. -Og costs the build little and the tests a third less CPU.
+"$root/scripts/build.sh" "$type" "$dir" -DFERNHOLLOW_LINE_TABLES_ONLY=ON -DFERNHOLLOW_WERROR=ON -DFERNHOLLOW_DEBUG_OPTIMIZE=ON
 stage_done build
 export QT_QPA_PLATFORM=offscreen
 # The tests' projects go to memory where it has room: every commit DuckDB makes waits for the
