@@ -11,14 +11,12 @@
 #include <QPainterPath>
 #include <QPointer>
 
-#include <mpv/client.h>
-#include <mpv/render.h>
-
 #include "core/tour/ftx_panel_geometry.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/icon_font.h"
 #include "ui/shell/qt_text.h"
 #include "ui/shell/theme.h"
+#include "ui/tour/mpv_library.h"
 
 namespace fernhollow::ui {
 
@@ -49,9 +47,10 @@ QString materializeAssetVideo(const std::string& asset) {
 struct FtxStepMediaSlot::Player {
     mpv_handle* mpv = nullptr;
     mpv_render_context* render = nullptr;
+    const MpvLibrary& lib = MpvLibrary::get();
     ~Player() {
-        if (render) mpv_render_context_free(render);
-        if (mpv) mpv_terminate_destroy(mpv);
+        if (render) lib.renderContextFree(render);
+        if (mpv) lib.terminateDestroy(mpv);
     }
 };
 
@@ -105,39 +104,39 @@ void FtxStepMediaSlot::initVideo(const std::string& asset) {
     try {
         const QString file = ftx_step_media_slot_detail::materializeAssetVideo(asset);
         auto player = std::make_unique<Player>();
-        player->mpv = mpv_create();
+        player->mpv = player->lib.create();
         if (!player->mpv) throw std::runtime_error("the video player could not be created");
-        mpv_set_option_string(player->mpv, "vo", "libmpv");
-        mpv_set_option_string(player->mpv, "loop-file", "inf");
-        mpv_set_option_string(player->mpv, "volume", "0");
-        mpv_set_option_string(player->mpv, "audio", "no");
-        mpv_set_option_string(player->mpv, "osc", "no");
-        mpv_set_option_string(player->mpv, "terminal", "no");
-        if (mpv_initialize(player->mpv) < 0) throw std::runtime_error("the video player could not start");
+        player->lib.setOptionString(player->mpv, "vo", "libmpv");
+        player->lib.setOptionString(player->mpv, "loop-file", "inf");
+        player->lib.setOptionString(player->mpv, "volume", "0");
+        player->lib.setOptionString(player->mpv, "audio", "no");
+        player->lib.setOptionString(player->mpv, "osc", "no");
+        player->lib.setOptionString(player->mpv, "terminal", "no");
+        if (player->lib.initialize(player->mpv) < 0) throw std::runtime_error("the video player could not start");
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
-        if (mpv_render_context_create(&player->render, player->mpv, params) < 0)
+        if (player->lib.renderContextCreate(&player->render, player->mpv, params) < 0)
             throw std::runtime_error("the video output could not be created");
         // Both callbacks come from the player's threads: they only post to this widget.
-        mpv_render_context_set_update_callback(
+        player->lib.renderContextSetUpdateCallback(
             player->render,
             [](void* slot) {
                 QMetaObject::invokeMethod(static_cast<FtxStepMediaSlot*>(slot), [slot] { static_cast<FtxStepMediaSlot*>(slot)->renderFrame(); },
                                           Qt::QueuedConnection);
             },
             this);
-        mpv_set_wakeup_callback(
+        player->lib.setWakeupCallback(
             player->mpv,
             [](void* slot) {
                 QMetaObject::invokeMethod(static_cast<FtxStepMediaSlot*>(slot), [slot] { static_cast<FtxStepMediaSlot*>(slot)->drainEvents(); },
                                           Qt::QueuedConnection);
             },
             this);
-        mpv_observe_property(player->mpv, 1, "video-params/w", MPV_FORMAT_INT64);
-        mpv_observe_property(player->mpv, 2, "video-params/h", MPV_FORMAT_INT64);
+        player->lib.observeProperty(player->mpv, 1, "video-params/w", MPV_FORMAT_INT64);
+        player->lib.observeProperty(player->mpv, 2, "video-params/h", MPV_FORMAT_INT64);
         const QByteArray path = file.toUtf8();
         const char* command[] = {"loadfile", path.constData(), nullptr};
-        if (mpv_command(player->mpv, command) < 0) throw std::runtime_error("the clip could not be opened");
+        if (player->lib.command(player->mpv, command) < 0) throw std::runtime_error("the clip could not be opened");
         player_ = std::move(player);
         initialized_ = true;
         update();
@@ -160,12 +159,12 @@ void FtxStepMediaSlot::drainEvents() {
     std::optional<long long> width;
     std::optional<long long> height;
     while (player_) {
-        mpv_event* event = mpv_wait_event(player_->mpv, 0);
+        mpv_event* event = player_->lib.waitEvent(player_->mpv, 0);
         if (event->event_id == MPV_EVENT_NONE) break;
         if (event->event_id == MPV_EVENT_END_FILE) {
             const auto* end = static_cast<mpv_event_end_file*>(event->data);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
-                fail(assetPath_.value_or(""), mpv_error_string(end->error));
+                fail(assetPath_.value_or(""), player_->lib.errorString(end->error));
                 return;
             }
         }
@@ -180,15 +179,15 @@ void FtxStepMediaSlot::drainEvents() {
     if (!player_) return;
     int64_t w = 0;
     int64_t h = 0;
-    if (!width) mpv_get_property(player_->mpv, "video-params/w", MPV_FORMAT_INT64, &w);
-    if (!height) mpv_get_property(player_->mpv, "video-params/h", MPV_FORMAT_INT64, &h);
+    if (!width) player_->lib.getProperty(player_->mpv, "video-params/w", MPV_FORMAT_INT64, &w);
+    if (!height) player_->lib.getProperty(player_->mpv, "video-params/h", MPV_FORMAT_INT64, &h);
     const long long finalWidth = width.value_or(w);
     const long long finalHeight = height.value_or(h);
     if (finalWidth > 0 && finalHeight > 0) applyDisplaySize(QSizeF(double(finalWidth), double(finalHeight)));
 }
 
 void FtxStepMediaSlot::renderFrame() {
-    if (!player_ || !(mpv_render_context_update(player_->render) & MPV_RENDER_UPDATE_FRAME)) return;
+    if (!player_ || !(player_->lib.renderContextUpdate(player_->render) & MPV_RENDER_UPDATE_FRAME)) return;
     const QSizeF box = boxSize();
     const qreal ratio = devicePixelRatioF();
     int size[2] = {std::max(1, int(box.width() * ratio)), std::max(1, int(box.height() * ratio))};
@@ -200,7 +199,7 @@ void FtxStepMediaSlot::renderFrame() {
                                  {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                  {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_render(player_->render, params) < 0) return;
+    if (player_->lib.renderContextRender(player_->render, params) < 0) return;
     // The player leaves the fourth byte of each pixel as it finds it, and it is read as alpha
     // wherever the panel is composed on a translucent layer (its shadow under X): the clip would
     // show as a hole. Every pixel is made opaque.
