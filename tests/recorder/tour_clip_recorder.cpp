@@ -48,6 +48,7 @@
 #include "core/tour/ftx_controller.h"
 #include "core/tour/ftx_step_content.h"
 #include "support/fake_crontab.h"
+#include "support/wait_for_event.h"
 #include "support/xvfb_session.h"
 #include "ui/assembly/application_assembly.h"
 #include "ui/canvas/flow_canvas_view.h"
@@ -167,12 +168,12 @@ private:
             input_.moveTo(from + (global - from) * i / steps);
             QTest::qWait(25);
         }
-        (void)QTest::qWaitFor([&] { return QCursor::pos() == global; }, 1000);
+        (void)fernhollow::testing::waitForEvent([&] { return QCursor::pos() == global; }, 1000);
         pause(120);
     }
     static QPoint centre(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
     void waitButtonsUp() {
-        (void)QTest::qWaitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }, 3000);
+        (void)fernhollow::testing::waitForEvent([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }, 3000);
     }
     void clickAt(QPoint global, int button = 1) {
         glideTo(global);
@@ -200,7 +201,7 @@ private:
     void dragTo(QPoint from, QPoint to) {
         glideTo(from);
         input_.press(1, 20);
-        (void)QTest::qWaitFor([] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; }, 3000);
+        (void)fernhollow::testing::waitForEvent([] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; }, 3000);
         pause(150);
         input_.travelAndRelease(from, to, 30, 35);
         pause(1500);
@@ -235,7 +236,7 @@ private:
     template <class Widget>
     Widget* waitFor(const QString& objectName, int timeout = 8000) {
         Widget* found = nullptr;
-        (void)QTest::qWaitFor(
+        (void)fernhollow::testing::waitForEvent(
             [&] {
                 for (QWidget* top : QApplication::topLevelWidgets()) {
                     if (!top->isVisible()) continue;
@@ -252,7 +253,7 @@ private:
     // The entry of the popup menu showing, chosen with the pointer.
     void chooseFromMenu(const QString& text) {
         QMenu* menu = nullptr;
-        (void)QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 3000);
+        (void)fernhollow::testing::waitForEvent([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 3000);
         if (!menu) return;
         pause(400);
         for (QAction* action : menu->actions()) {
@@ -271,7 +272,7 @@ private:
         return -1;
     }
     QPoint tileOnScreen(SidebarItemKind kind, const std::string& name) {
-        (void)QTest::qWaitFor([&] { return row(kind, name) >= 0; }, 5000);
+        (void)fernhollow::testing::waitForEvent([&] { return row(kind, name) >= 0; }, 5000);
         auto* tiles = list(kind);
         return tiles->viewport()->mapToGlobal(tiles->tileRect(std::max(0, row(kind, name))).center());
     }
@@ -303,7 +304,7 @@ private:
         }
         const size_t before = app_.flow().tasks().size();
         dragTo(centre(tile), onCanvas(scene));
-        (void)QTest::qWaitFor([&] { return app_.flow().tasks().size() == before + 1; }, 5000);
+        (void)fernhollow::testing::waitForEvent([&] { return app_.flow().tasks().size() == before + 1; }, 5000);
         return app_.flow().tasks().size() == before + 1 ? app_.flow().tasks().back().id : std::string();
     }
     // From the source's output point to the target's tile.
@@ -312,7 +313,7 @@ private:
         if (!task || !app_.flow().task(target)) return;
         const Point out = flow_geometry::outputPointCentre(task->position);
         dragTo(onCanvas(QPointF(out.x, out.y)), tileOnCanvas(target));
-        (void)QTest::qWaitFor([&] { return app_.flow().hasConnector({source, target}); }, 3000);
+        (void)fernhollow::testing::waitForEvent([&] { return app_.flow().hasConnector({source, target}); }, 3000);
     }
     // The task's editor, opened with a double-click on its tile; its window, or null.
     QWidget* openEditor(const std::string& taskId) {
@@ -326,13 +327,13 @@ private:
         if (!editor) return;
         pause(600);
         click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
-        (void)QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }, 3000);
+        (void)fernhollow::testing::waitForEvent([&] { return !editor || !editor->isVisible(); }, 3000);
     }
     void runFlow() {
         int finished = 0;
         auto link = QObject::connect(&app_.runs(), &FlowRunController::runFinished, [&finished] { ++finished; });
         click(waitFor<QAbstractButton>(QStringLiteral("pill_runFlow")));
-        (void)QTest::qWaitFor([&] { return finished > 0; }, 30000);
+        (void)fernhollow::testing::waitForEvent([&] { return finished > 0; }, 30000);
         QObject::disconnect(link);
     }
 
@@ -347,7 +348,7 @@ private:
             ClipWriter clip(folder_ + QLatin1Char('/') + name);
             pause(700);
             action();
-            const bool done = QTest::qWaitFor([&] { return tour_.stepSucceeded(); }, 8000);
+            const bool done = fernhollow::testing::waitForEvent([&] { return tour_.stepSucceeded(); }, 8000);
             if (!done) std::fprintf(stderr, "tour_clip_recorder: %s did not complete its step\n", qPrintable(name));
             hideTourOverlay();
             pause(1500);
@@ -387,7 +388,7 @@ bool TourRecorder::run() {
         return false;
     }
     click(start);
-    (void)QTest::qWaitFor([&] { return tour_.active(); }, 3000);
+    (void)fernhollow::testing::waitForEvent([&] { return tour_.active(); }, 3000);
     hideTourOverlay();
     // The setup guide is put away: the clips show the step, not the guide beside it.
     if (auto* close = waitFor<QAbstractButton>(QStringLiteral("setupGuideClose"), 3000)) click(close);
@@ -398,11 +399,11 @@ bool TourRecorder::run() {
         click(waitFor<QAbstractButton>(QStringLiteral("sidebarAdd_Tables")));
         auto* wizard = waitFor<CsvImportScreen>(QString());
         if (!wizard) return;
-        (void)QTest::qWaitFor([&] { return !wizard->isLoading() && wizard->primaryButton()->isEnabled(); }, 8000);
+        (void)fernhollow::testing::waitForEvent([&] { return !wizard->isLoading() && wizard->primaryButton()->isEnabled(); }, 8000);
         hideTourOverlay();
         pause(1500);
         click(wizard->primaryButton());
-        (void)QTest::qWaitFor([&] { return app_.window().pageState().viewedTableName().has_value(); }, 8000);
+        (void)fernhollow::testing::waitForEvent([&] { return app_.window().pageState().viewedTableName().has_value(); }, 8000);
         if (auto table = app_.window().pageState().viewedTableName()) sample_ = *table;
     });
     // The import showed the table; the step shows it as the user will, from the sidebar.
@@ -444,13 +445,13 @@ bool TourRecorder::run() {
         click(waitFor<QAbstractButton>(QStringLiteral("sidebarAdd_VisualFlows")));
         auto* name = waitFor<QLineEdit>(QStringLiteral("flowNameEdit"));
         if (!name) return;
-        (void)QTest::qWaitFor([&] { return name->hasFocus(); }, 3000);
+        (void)fernhollow::testing::waitForEvent([&] { return name->hasFocus(); }, 3000);
         type(QStringLiteral("Employee Analysis"));
         click(name->window()->findChild<QPushButton*>(QStringLiteral("createButton")));
     });
     step(FtxStepId::addTableToFlow, [&] {
         dragTo(tileOnScreen(SidebarItemKind::table, sample_), onCanvas(QPointF(200, 200)));
-        (void)QTest::qWaitFor([&] { return !taskOfType("Open Table").empty(); }, 5000);
+        (void)fernhollow::testing::waitForEvent([&] { return !taskOfType("Open Table").empty(); }, 5000);
     });
     step(FtxStepId::addExtractTask, [&] { dragFromRibbon("Extract Data", QPointF(460, 200)); });
     step(FtxStepId::connectExtractTask, [&] { connect(taskOfType("Open Table"), taskOfType("Extract Data")); });
@@ -485,7 +486,7 @@ bool TourRecorder::run() {
     step(FtxStepId::flowSave, [&] { click(waitFor<QAbstractButton>(QStringLiteral("saveButton_saveFlow"))); });
     step(FtxStepId::flowViewSql, [&] {
         click(waitFor<QAbstractButton>(QStringLiteral("toolButton_generateCode")));
-        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        (void)fernhollow::testing::waitForEvent([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
         QWidget* code = QApplication::activeModalWidget();
         pause(2500);
         if (!code) return;
@@ -504,7 +505,7 @@ bool TourRecorder::run() {
         if (!viewer) return;
         pause(2500);
         click(viewer->findChild<QWidget*>(QStringLiteral("viewerClose")));
-        (void)QTest::qWaitFor([&] { return !viewer || !viewer->isVisible(); }, 3000);
+        (void)fernhollow::testing::waitForEvent([&] { return !viewer || !viewer->isVisible(); }, 3000);
     });
     step(FtxStepId::viewLog, [&] {
         // A double-click the list misses (it can come while the viewer before it still settles)
@@ -512,7 +513,7 @@ bool TourRecorder::run() {
         for (int attempt = 0; attempt < 3 && !tour_.stepSucceeded(); ++attempt) {
             const QPoint at = tileOnScreen(SidebarItemKind::log, "Command Log");
             doubleClickAt(at);
-            (void)QTest::qWaitFor([&] { return tour_.stepSucceeded(); }, 2000);
+            (void)fernhollow::testing::waitForEvent([&] { return tour_.stepSucceeded(); }, 2000);
         }
     });
     step(FtxStepId::createScriptFromLog, [&] {
@@ -561,7 +562,7 @@ bool TourRecorder::run() {
             click(path);
             type(QDir::homePath() + QStringLiteral("/Documents"));
             input_.key("Return");
-            (void)QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000);
+            (void)fernhollow::testing::waitForEvent([&] { return !dialog || !dialog->isVisible(); }, 3000);
         }
         saveEditor(editor);
     });
@@ -594,7 +595,7 @@ int main(int argc, char** argv) {
     app.start();
     if (!QTest::qWaitForWindowExposed(&app.window())) return 1;
     app.window().activateWindow();
-    (void)QTest::qWaitFor([&] { return app.window().pageState().projectDbPath().has_value(); }, 10000);
+    (void)fernhollow::testing::waitForEvent([&] { return app.window().pageState().projectDbPath().has_value(); }, 10000);
     QTest::qWait(1500);
     const bool walked = fernhollow::ui::TourRecorder(app, QString::fromLocal8Bit(argv[2])).run();
     app.window().close();

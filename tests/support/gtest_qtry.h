@@ -7,10 +7,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/wait_for_event.h"
+
 #undef QTRY_VERIFY_WITH_TIMEOUT
 #define QTRY_VERIFY_WITH_TIMEOUT(expr, timeout)                                                   \
     do {                                                                                          \
-        if (!QTest::qWaitFor([&]() -> bool { return static_cast<bool>(expr); }, timeout)) {       \
+        if (!::fernhollow::testing::waitForEvent([&]() -> bool { return static_cast<bool>(expr); }, timeout)) { \
             GTEST_FAIL() << "timed out after " << (timeout) << " ms waiting for: " #expr;         \
         }                                                                                         \
     } while (false)
@@ -18,7 +20,7 @@
 #undef QTRY_COMPARE_WITH_TIMEOUT
 #define QTRY_COMPARE_WITH_TIMEOUT(expr, expected, timeout)                                        \
     do {                                                                                          \
-        if (!QTest::qWaitFor([&]() -> bool { return (expr) == (expected); }, timeout)) {          \
+        if (!::fernhollow::testing::waitForEvent([&]() -> bool { return (expr) == (expected); }, timeout)) { \
             ASSERT_EQ((expr), (expected)) << "timed out after " << (timeout) << " ms";            \
         }                                                                                         \
     } while (false)

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include "support/wait_for_event.h"
+
 namespace fernhollow::testing {
 
 // Clicks row `row` of a drop-down's open list; true once the list has closed. The list ignores a
@@ -14,7 +16,7 @@ inline bool clickOpenListRow(QAbstractItemView* list, int row, int attempts = 5)
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         const QRect entry = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
-        (void)QTest::qWaitFor([list] { return !list->isVisible(); }, 2000);
+        (void)fernhollow::testing::waitForEvent([list] { return !list->isVisible(); }, 2000);
     }
     return !list->isVisible();
 }

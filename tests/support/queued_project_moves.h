@@ -15,6 +15,7 @@
 
 #include "core/duckdb/duckdb_manager.h"
 #include "ui/worker/database_worker.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::testing {
 
@@ -48,7 +49,7 @@ public:
         if (released_) return;
         released_ = true;
         gate_->store(true);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !worker_.isBusy(); }, 20000)) << move_.name;
+        EXPECT_TRUE(fernhollow::testing::waitForEvent([this] { return !worker_.isBusy(); }, 20000)) << move_.name;
     }
     // The read neither opened the closed project again nor closed the one switched to.
     void expectProjectAsMoved() {

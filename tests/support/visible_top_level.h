@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include "support/wait_for_event.h"
+
 namespace fernhollow::testing {
 
 // The visible top-level window of type T once one shows (a picker or a dialog opened by a key),
@@ -11,7 +13,7 @@ namespace fernhollow::testing {
 template <class T>
 T* waitForVisibleTopLevel(int timeoutMs = 5000) {
     T* found = nullptr;
-    static_cast<void>(QTest::qWaitFor(
+    static_cast<void>(fernhollow::testing::waitForEvent(
         [&] {
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (auto* typed = qobject_cast<T*>(top); typed && typed->isVisible()) found = typed;

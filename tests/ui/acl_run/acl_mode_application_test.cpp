@@ -166,7 +166,7 @@ protected:
         properties->trigger();
         menu->close();
         QDialog* dialog = nullptr;
-        (void)QTest::qWaitFor([&] { return (dialog = qobject_cast<QDialog*>(visibleTopLevel("taskPropertiesDialog"))) != nullptr; });
+        (void)fernhollow::testing::waitForEvent([&] { return (dialog = qobject_cast<QDialog*>(visibleTopLevel("taskPropertiesDialog"))) != nullptr; });
         return dialog;
     }
     static QString property(QDialog* dialog, const char* name) {

@@ -196,7 +196,7 @@ protected:
         for (int attempt = 0; attempt < 3 && !(help && help->isVisible()); ++attempt) {
             QTRY_VERIFY((help = helpMenuHolding(bar, entry)) != nullptr);
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help->menuAction()).center());
-            (void)QTest::qWaitFor([&] { return help->isVisible(); }, 5000);
+            (void)fernhollow::testing::waitForEvent([&] { return help->isVisible(); }, 5000);
         }
         ASSERT_TRUE(help && help->isVisible());
         QTest::mouseClick(help, Qt::LeftButton, {}, help->actionGeometry(entry).center());

@@ -138,12 +138,12 @@ protected:
     [[nodiscard]] bool importUnderItsOwnName(QSignalSpy& finished, int imports) {
         pickWorkflow();
         AlteryxImportNameDialog* dialog = nullptr;
-        if (!QTest::qWaitFor([&] {
+        if (!fernhollow::testing::waitForEvent([&] {
                 return (dialog = shownDialog<AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"))) != nullptr;
             }, 15000))
             return false;
         QTest::keyClick(dialog->field(), Qt::Key_Return);
-        return QTest::qWaitFor([&] { return finished.count() >= imports; }, 15000);
+        return fernhollow::testing::waitForEvent([&] { return finished.count() >= imports; }, 15000);
     }
     // A flow made from the sidebar's "+", then changed on the canvas and not saved.
     void openChangedFlow(const QString& name) {
@@ -267,7 +267,7 @@ TEST_F(AlteryxImportAssemblyTest, AnImportedFlowRunThenChangedIsSavedUnderItsOwn
     QAction* run = app->window().actions().action(ShellCommand::runFlow);
     QTRY_VERIFY(run->isEnabled());
     run->trigger();
-    if (QDialog* review = nullptr; QTest::qWaitFor([&] {
+    if (QDialog* review = nullptr; fernhollow::testing::waitForEvent([&] {
             return (review = shownDialog<QDialog>(QStringLiteral("flowReviewDialog"))) != nullptr;
         }, 3000)) {
         QTest::mouseClick(review->findChild<QPushButton*>(QStringLiteral("allowButton")), Qt::LeftButton);
@@ -307,10 +307,10 @@ TEST_F(AlteryxImportAssemblyTest, TheReviewBeforeTheFirstRunNamesTheFileTheRunWr
     const std::string exportName = exported->name;
     const auto reviewLines = [&](const char* shot) -> std::string {
         QAction* run = app->window().actions().action(ShellCommand::runFlow);
-        if (!QTest::qWaitFor([run] { return run->isEnabled(); }, 10000)) return "Run never enabled";
+        if (!fernhollow::testing::waitForEvent([run] { return run->isEnabled(); }, 10000)) return "Run never enabled";
         run->trigger();
         QDialog* review = nullptr;
-        if (!QTest::qWaitFor([&] { return (review = shownDialog<QDialog>(QStringLiteral("flowReviewDialog"))) != nullptr; },
+        if (!fernhollow::testing::waitForEvent([&] { return (review = shownDialog<QDialog>(QStringLiteral("flowReviewDialog"))) != nullptr; },
                              10000))
             return "no review before the run";
         QStringList lines;

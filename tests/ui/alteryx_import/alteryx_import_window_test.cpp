@@ -141,7 +141,7 @@ protected:
     }
     ui::AlteryxImportNameDialog* nameDialog() {
         ui::AlteryxImportNameDialog* dialog = nullptr;
-        static_cast<void>(QTest::qWaitFor([&] { return (dialog = shown<ui::AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"))); },
+        static_cast<void>(fernhollow::testing::waitForEvent([&] { return (dialog = shown<ui::AlteryxImportNameDialog>(QStringLiteral("alteryxImportNameDialog"))); },
                         10000));
         return dialog;
     }

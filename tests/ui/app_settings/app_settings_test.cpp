@@ -63,7 +63,7 @@ QWidget* visibleTopLevel(const QString& objectName) {
 
 QWidget* waitForTopLevel(const QString& objectName) {
     QWidget* found = nullptr;
-    (void)QTest::qWaitFor([&] { return (found = visibleTopLevel(objectName)) != nullptr; });
+    (void)fernhollow::testing::waitForEvent([&] { return (found = visibleTopLevel(objectName)) != nullptr; });
     return found;
 }
 

@@ -138,7 +138,7 @@ protected:
         if (!button) return nullptr;
         QTest::mouseClick(button, Qt::LeftButton);
         ChatbotWindow* panel = assistant->panel();
-        EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }));
+        EXPECT_TRUE(fernhollow::testing::waitForEvent([panel] { return panel->isVisible(); }));
         return panel;
     }
     // Types the request and presses the response button; waits for the reply or failure.
@@ -157,7 +157,7 @@ protected:
     template <class Widget>
     Widget* waitFor(const QString& objectName) {
         Widget* found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)fernhollow::testing::waitForEvent([&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (!top->isVisible()) continue;
                 if (top->objectName() == objectName && (found = qobject_cast<Widget*>(top))) return true;
@@ -610,7 +610,7 @@ TEST_F(ChatbotWindowTest, aHighlightedSelectionReachesTheChatAndIsAnsweredShort)
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, text->viewport()->mapToGlobal(at));
         QApplication::sendEvent(text->viewport(), &click);
         QAction* entry = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)fernhollow::testing::waitForEvent([&] {
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
                     entry = menu->findChild<QAction*>(QStringLiteral("askAiSelectionAction"));
@@ -827,7 +827,7 @@ protected:
     ChatbotWindow* panel() { return app->assistant().panel(); }
     ChatbotWindow* openPanel() {
         if (!panel()->isVisible()) app->window().actions().action(ShellCommand::toggleAssistant)->trigger();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+        EXPECT_TRUE(fernhollow::testing::waitForEvent([this] { return panel()->isVisible(); }));
         return panel();
     }
     bool ask(const QString& text, AIResponseType type) {

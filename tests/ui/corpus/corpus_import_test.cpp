@@ -45,6 +45,7 @@
 #include "ui/importers/excel_import_screen.h"
 #include "ui/importers/json_import_screen.h"
 #include "ui/shell/message_bar.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui::testing {
 namespace {
@@ -176,7 +177,7 @@ void waitForImport(ImportWizardPage* screen, const std::string& table, ImportOut
 
 // Waits for the task wizard's Save; false, with the failure said, when it would not save.
 bool waitForSave(QWidget* wizard, const std::function<bool()>& saved, const ImportOutcome& outcome) {
-    const bool settled = QTest::qWaitFor([&] { return saved() || !barText(wizard).empty(); }, 20000);
+    const bool settled = fernhollow::testing::waitForEvent([&] { return saved() || !barText(wizard).empty(); }, 20000);
     if (settled && saved()) return true;
     ADD_FAILURE() << outcome.where << ": the wizard that imported the file would not save it as a task: "
                   << barText(wizard);

@@ -8,6 +8,7 @@
 
 #include "transform_editor_helpers.h"
 #include "ui/formula/date_format_picker_panel.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui::testing {
 namespace {
@@ -28,7 +29,7 @@ void clickRow(QDialog* dialog, const QString& source) {
 template <class T>
 T* soon(QDialog* dialog, const char* name) {
     T* found = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(fernhollow::testing::waitForEvent([&] {
         for (T* candidate : dialog->findChildren<T*>(name)) {
             if (candidate->isVisible()) found = candidate;
         }

@@ -20,13 +20,14 @@
 #include "core/shell/main_page_state.h"
 #include "ui/editors/task_editor_opener.h"
 #include "ui/worker/database_worker.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui::testing {
 
 // Waits for a condition as QTRY_VERIFY does, but fails the gtest case when it never holds
 // (a failed QTRY_* only logs to QTest and returns, which gtest counts as passed).
-#define EXPECT_SOON(condition) EXPECT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 5000)) << #condition
-#define ASSERT_SOON(condition) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 5000)) << #condition
+#define EXPECT_SOON(condition) EXPECT_TRUE(fernhollow::testing::waitForEvent([&] { return bool(condition); }, 5000)) << #condition
+#define ASSERT_SOON(condition) ASSERT_TRUE(fernhollow::testing::waitForEvent([&] { return bool(condition); }, 5000)) << #condition
 
 inline AnalyticsTask makeTask(const std::string& type, const std::string& id, const std::string& name) {
     const auto style = TaskTypeInfo::getStyle(TaskTypeInfo::getTaskTypeFromString(type));

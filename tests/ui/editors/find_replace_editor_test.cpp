@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "transform_editor_helpers.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui::testing {
 namespace {
@@ -31,7 +32,7 @@ void choose(QComboBox* box, const QString& text) {
 // The chips are drawn again after every change: waits for the shown chip of that name.
 QPushButton* chip(QDialog* dialog, const QString& name) {
     QPushButton* found = nullptr;
-    const bool shown = QTest::qWaitFor([&] {
+    const bool shown = fernhollow::testing::waitForEvent([&] {
         for (QPushButton* button : dialog->findChildren<QPushButton*>("appendChip")) {
             if (button->text() == name && button->isVisible()) found = button;
         }

@@ -65,7 +65,7 @@ protected:
         const QPoint at = app->workspace().canvas()->mapFromScene(QPointF(task->position.x + 78, task->position.y + 60));
         QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
         SortFieldsPanel* panel = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)fernhollow::testing::waitForEvent([&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (top->isVisible() && (panel = top->findChild<SortFieldsPanel*>()) != nullptr && panel->isVisible())
                     return true;

@@ -26,6 +26,7 @@
 #include "ui/formula/task_settings_panels.h"
 #include "ui/formula/text_field_access.h"
 #include "ui/shell/message_bar.h"
+#include "support/wait_for_event.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,7 +62,7 @@ struct Host {
 
 FieldVariablePickerDialog* openPicker() {
     FieldVariablePickerDialog* picker = nullptr;
-    static_cast<void>(QTest::qWaitFor([&] { return (picker = findVisible<FieldVariablePickerDialog>()) != nullptr; }, 5000));
+    static_cast<void>(fernhollow::testing::waitForEvent([&] { return (picker = findVisible<FieldVariablePickerDialog>()) != nullptr; }, 5000));
     return picker;
 }
 

@@ -44,7 +44,7 @@ const QString kHelpSuite = QStringLiteral("help");
 
 QDialog* waitForDialog(const QString& objectName) {
     QDialog* found = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)fernhollow::testing::waitForEvent([&] {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->isVisible() && top->objectName() == objectName) found = qobject_cast<QDialog*>(top);
         return found != nullptr;

@@ -21,12 +21,13 @@
 #include "ui/importers/import_preview_table.h"
 #include "ui/importers/import_wizard_openers.h"
 #include "ui/shell/message_bar.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui::testing {
 namespace {
 
-#define EXPECT_SOON(condition) EXPECT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 10000)) << #condition
-#define ASSERT_SOON(condition) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 10000)) << #condition
+#define EXPECT_SOON(condition) EXPECT_TRUE(fernhollow::testing::waitForEvent([&] { return bool(condition); }, 10000)) << #condition
+#define ASSERT_SOON(condition) ASSERT_TRUE(fernhollow::testing::waitForEvent([&] { return bool(condition); }, 10000)) << #condition
 
 namespace fs = std::filesystem;
 using fernhollow::testing::readFile;

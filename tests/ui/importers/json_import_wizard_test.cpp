@@ -20,6 +20,7 @@
 #include "ui/importers/import_wizard_openers.h"
 #include "ui/importers/json_import_screen.h"
 #include "ui/shell/message_bar.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui::testing {
 namespace {
@@ -147,7 +148,7 @@ TEST(JsonImportWizard, ShowsWhatTheParserRefuses) {
 QMessageBox* shownQuestion(QWidget* screen, const char* name) {
     QMessageBox* box = nullptr;
     const bool shown =
-        QTest::qWaitFor([&] { return (box = screen->findChild<QMessageBox*>(name)) != nullptr && box->isVisible(); }, 10000);
+        fernhollow::testing::waitForEvent([&] { return (box = screen->findChild<QMessageBox*>(name)) != nullptr && box->isVisible(); }, 10000);
     return shown ? box : nullptr;
 }
 

@@ -39,6 +39,7 @@
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_tile_list.h"
 #include "ui/viewer/table_data_view.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -58,7 +59,7 @@ bool showsConnected(QWidget* wizard) {
 
 // The wizard shows its steps once the driver manager is loaded and its drivers listed.
 bool engineStarted(QWidget* wizard) {
-    return QTest::qWaitFor([&] {
+    return fernhollow::testing::waitForEvent([&] {
         auto* list = wizard->findChild<QListWidget*>(QStringLiteral("odbcDriverList"));
         return list && list->isVisible() && list->count() > 0;
     }, 10000);
@@ -113,7 +114,7 @@ protected:
     template <class Widget>
     Widget* waitFor(const QString& objectName) {
         Widget* found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)fernhollow::testing::waitForEvent([&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (!top->isVisible()) continue;
                 if ((found = top->findChild<Widget*>(objectName)) != nullptr && found->isVisible()) return true;
@@ -199,7 +200,7 @@ protected:
                 text = std::move(rows);
                 read = true;
             });
-        (void)QTest::qWaitFor([&] { return read; }, 20000);
+        (void)fernhollow::testing::waitForEvent([&] { return read; }, 20000);
         return text;
     }
     fernhollow::testing::TempDir dir;
@@ -329,7 +330,7 @@ QWidget* connectToLedgerFile(DatabaseWorker& worker, QWidget* parent, const std:
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcNext")), Qt::LeftButton);
     if (!password.isEmpty()) QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("odbcPassword")), password);
     QTest::mouseClick(wizard->findChild<QPushButton*>(QStringLiteral("odbcTest")), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return showsConnected(wizard); }, 10000)) return nullptr;
+    if (!fernhollow::testing::waitForEvent([&] { return showsConnected(wizard); }, 10000)) return nullptr;
     return wizard;
 }
 
@@ -876,7 +877,7 @@ TEST_F(OdbcWizardJourney, APostgresImportOfTwoSchemasThroughEveryStep) {
     EXPECT_EQ(count->text(), QStringLiteral("2 table(s) selected"));
     QTest::mouseClick(next, Qt::LeftButton);
     QTableWidget* vendors = nullptr;
-    const bool reread = QTest::qWaitFor([&] {
+    const bool reread = fernhollow::testing::waitForEvent([&] {
         return cardOf(1) && (vendors = cardOf(1)->findChild<QTableWidget*>(QStringLiteral("odbcMappingGrid"))) &&
                vendors->rowCount() == 2 && vendors->item(1, 0)->text() == QStringLiteral("city");
     }, 30000);

@@ -12,6 +12,7 @@
 #include "core/sql_executor/app_command_registry.h"
 #include "import_wizard_test_support.h"
 #include "ui/importers/report_reader_screen.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui::testing {
 namespace {
@@ -139,7 +140,7 @@ TEST(ReportReaderImport, TheTableHoldsThePreviewAndFollowsTheChangedReport) {
         EXPECT_EQ(shown, claimsByHand(first));
         const std::string definition = screen->definitionJson();
         QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return result.tableName == "claims"; }, 10000));
+        ASSERT_TRUE(fernhollow::testing::waitForEvent([&] { return result.tableName == "claims"; }, 10000));
         EXPECT_EQ(result.rowCount, 3);
         EXPECT_EQ(project.columns("claims"), "No DECIMAL(18,0)\nClaimant VARCHAR\nAmount DECIMAL(18,2)\nPaid DATE\n");
         EXPECT_EQ(project.rows(query), shown);

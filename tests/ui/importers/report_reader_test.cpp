@@ -43,6 +43,7 @@
 #include "ui/shell/message_bar.h"
 #include "ui/shell/colour_contrast.h"
 #include "ui/shell/theme.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui::testing {
 namespace {
@@ -148,7 +149,7 @@ void dragColumns(ReportTextPane* pane, int line, int start, int end) {
 template <class T>
 T* waitForDialog(const char* name) {
     T* found = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (found = visibleTopLevel<T>(name)) != nullptr; }, 5000)) << name;
+    EXPECT_TRUE(fernhollow::testing::waitForEvent([&] { return (found = visibleTopLevel<T>(name)) != nullptr; }, 5000)) << name;
     EXPECT_NE(found, nullptr) << name;
     return found;
 }
@@ -256,7 +257,7 @@ TEST(ReportReader, MarksFiltersSlicesAndImportsATextReportAndItsPdf) {
 
     const std::string sliced = screen->definitionJson();  // the screen closes after the import
     QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
-    const bool done = QTest::qWaitFor([&] { return result.tableName == "aged_receivables"; }, 10000);
+    const bool done = fernhollow::testing::waitForEvent([&] { return result.tableName == "aged_receivables"; }, 10000);
     if (!done) shootReport(screen, "report_import_failed");
     ASSERT_TRUE(done);
     EXPECT_EQ(result.rowCount, 6);
@@ -569,7 +570,7 @@ TEST(ReportReader, HoveringAPreviewColumnPulsesItsFieldClauseInTheAclCode) {
     EXPECT_TRUE(code->isPulsing());
     // The background swells and fades as the pulse runs.
     double low = 1, high = 0;
-    (void)QTest::qWaitFor([&] {
+    (void)fernhollow::testing::waitForEvent([&] {
         low = std::min(low, code->highlightOpacity());
         high = std::max(high, code->highlightOpacity());
         return false;
@@ -1080,14 +1081,14 @@ TEST(ReportReader, FieldsMarkedOnEachKindOfHeadingLineKeepTheirOwnValues) {
     EXPECT_EQ(shown, byHand);
     shootReport(screen, "report_heading_levels");
     QTest::mouseClick(screen->primaryButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.tableName == "candy"; }, 10000));
+    ASSERT_TRUE(fernhollow::testing::waitForEvent([&] { return result.tableName == "candy"; }, 10000));
     EXPECT_EQ(project.rows("SELECT Warehouse, Vendor, Candy, Item, Code FROM candy ORDER BY rowid"), byHand);
 }
 
 // The tooltip a heading shows at a point of its section: "" when it shows none.
 QString headingTip(QHeaderView* header, int column, int x) {
     QToolTip::hideText();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+    EXPECT_TRUE(fernhollow::testing::waitForEvent([] { return !QToolTip::isVisible(); }, 5000));
     const QPoint at(header->sectionViewportPosition(column) + x, header->height() / 2);
     QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
     QApplication::sendEvent(header->viewport(), &help);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "ui/shell/message_bar.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui::testing {
 
@@ -13,7 +14,7 @@ namespace fernhollow::ui::testing {
 template <class Widget>
 Widget* waitForShown(QWidget* root, const QString& objectName) {
     Widget* found = nullptr;
-    const bool shown = QTest::qWaitFor([&] {
+    const bool shown = fernhollow::testing::waitForEvent([&] {
         found = root->findChild<Widget*>(objectName);
         return found != nullptr && found->isVisible();
     });

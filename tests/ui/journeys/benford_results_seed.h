@@ -10,6 +10,7 @@
 #include "core/duckdb/duckdb_manager.h"
 #include "ui/shell/main_window.h"
 #include "ui/worker/database_worker.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui {
 
@@ -27,7 +28,7 @@ inline bool seedLedgerBenfordResults(MainWindow& window, const std::string& tabl
             return true;
         },
         &window, [&seeded](bool) { seeded = true; }, [](const DatabaseError&) {});
-    return QTest::qWaitFor([&seeded] { return seeded; }, 30000);
+    return fernhollow::testing::waitForEvent([&seeded] { return seeded; }, 30000);
 }
 
 }  // namespace fernhollow::ui

@@ -8,6 +8,7 @@
 #include "ui/sidebar/add_table_dialog.h"
 #include "ui/viewer/unified_table_viewer.h"
 #include "ui/visualization/create_visualization_dialog.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -40,7 +41,7 @@ TEST_F(JourneyTest, AChartWhoseTableIdHasGoneOpensOnItsStoredTableName) {
         QSignalSpy opened(charts, &VisualizationWorkspaceView::editorOpened);
         auto* items = list(SidebarItemKind::visualization);
         QTest::mouseDClick(items->viewport(), Qt::LeftButton, {}, items->tileRect(row(SidebarItemKind::visualization, name)).center());
-        if (!QTest::qWaitFor([&] { return opened.count() == 1; }, 10000)) return nullptr;
+        if (!fernhollow::testing::waitForEvent([&] { return opened.count() == 1; }, 10000)) return nullptr;
         return charts->editor();
     };
 
@@ -77,7 +78,7 @@ TEST_F(JourneyTest, ANewChartFromTheSidebarStartsOnTheTableOnView) {
         QSignalSpy opened(charts, &VisualizationWorkspaceView::editorOpened);
         QTest::mouseClick(app->sidebar().view()->findChild<QToolButton*>(QStringLiteral("sidebarAdd_Visualizations")),
                           Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return opened.count() == 1; }, 10000)) return nullptr;
+        if (!fernhollow::testing::waitForEvent([&] { return opened.count() == 1; }, 10000)) return nullptr;
         return charts->editor();
     };
     ASSERT_NE(app->window().pageState().viewMode(), UiViewMode::ViewData);

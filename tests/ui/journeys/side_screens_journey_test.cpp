@@ -170,13 +170,13 @@ protected:
     // The window or dialog of that name once it shows (a top level, or shown inside the window).
     QWidget* waitShown(const QString& name) const {
         QWidget* found = nullptr;
-        (void)QTest::qWaitFor([&] { return (found = shownTopLevel<QWidget>(name)) || (found = shownChild<QWidget>(&app->window(), name)); });
+        (void)fernhollow::testing::waitForEvent([&] { return (found = shownTopLevel<QWidget>(name)) || (found = shownChild<QWidget>(&app->window(), name)); });
         return found;
     }
     template <class T>
     T* waitShownChild(const QString& name) const {
         T* found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)fernhollow::testing::waitForEvent([&] {
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (top->isVisible() && (found = shownChild<T>(top, name))) return true;
             return false;
@@ -184,7 +184,7 @@ protected:
         return found;
     }
     static bool clickShown(QWidget* widget) {
-        if (!widget || !QTest::qWaitFor([widget] { return widget->isVisible() && widget->isEnabled(); })) return false;
+        if (!widget || !fernhollow::testing::waitForEvent([widget] { return widget->isVisible() && widget->isEnabled(); })) return false;
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
         return true;
     }
@@ -502,7 +502,7 @@ TEST_P(SideScreensJourney, EachSideScreenOfAProjectReadsInTheTheme) {
              app->window().pageState().setViewedTableName("Ledger");
              app->window().pageState().setViewMode(UiViewMode::ViewData);
              auto* runner = app->dataView().findChild<ViewTablesAdhocRunner*>();
-             if (!runner || !QTest::qWaitFor([&] {
+             if (!runner || !fernhollow::testing::waitForEvent([&] {
                      QWidget* tile = runner->toolbar()->tile("Statistics");
                      return tile && tile->isVisible() && tile->isEnabled();
                  }))
@@ -535,7 +535,7 @@ TEST_P(SideScreensJourney, EachSideScreenOfAProjectReadsInTheTheme) {
              command(ShellCommand::appSettings);
              auto* page = qobject_cast<SettingsPage*>(waitShown(QStringLiteral("settingsPage")));
              if (!page || !clickShown(page->checkVersionButton())) return nullptr;
-             const bool said = QTest::qWaitFor([page] {
+             const bool said = fernhollow::testing::waitForEvent([page] {
                  auto* bar = MessageBar::current(page);
                  return bar && bar->isVisible() && bar->text().startsWith(QStringLiteral("No downloads page address is set."));
              });
@@ -544,7 +544,7 @@ TEST_P(SideScreensJourney, EachSideScreenOfAProjectReadsInTheTheme) {
         {"tour_card", [&]() -> QWidget* {
              tour.startWalkthrough();
              FtxStepPanel* panel = nullptr;
-             (void)QTest::qWaitFor([&] { return (panel = shownChild<FtxStepPanel>(&app->window(), QString())) != nullptr; });
+             (void)fernhollow::testing::waitForEvent([&] { return (panel = shownChild<FtxStepPanel>(&app->window(), QString())) != nullptr; });
              if (!panel) return nullptr;
              // A message while the card is up stands clear of its buttons.
              MessageBar* bar = MessageBar::show(&app->window(), QStringLiteral("Flow saved"), MessageBar::Kind::success, 5000);

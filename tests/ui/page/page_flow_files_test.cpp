@@ -67,13 +67,13 @@ protected:
     bool save() {
         std::optional<bool> result;
         controller.saveFlow([&](bool saved) { result = saved; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+        EXPECT_TRUE(fernhollow::testing::waitForEvent([&] { return result.has_value(); }, 10000));
         return result.value_or(false);
     }
     bool load(const std::string& flowId) {
         std::optional<bool> result;
         controller.loadFlowFromProject(flowId, [&](bool loaded) { result = loaded; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+        EXPECT_TRUE(fernhollow::testing::waitForEvent([&] { return result.has_value(); }, 10000));
         return result.value_or(false);
     }
     std::string add(const std::string& type, Point at) {

@@ -381,7 +381,7 @@ TEST_F(PageWindowTest, AFlowFileFromTheCommandLineIsReviewedBeforeItsFirstRun) {
     const auto reopen = [&] {
         std::optional<bool> loaded;
         page->files().loadFlowFromProject(*window->pageState().currentFlowId(), [&](bool ok) { loaded = ok; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return loaded.has_value(); }, 10000));
+        EXPECT_TRUE(fernhollow::testing::waitForEvent([&] { return loaded.has_value(); }, 10000));
         return loaded.value_or(false);
     };
     action(ShellCommand::saveFlow)->trigger();

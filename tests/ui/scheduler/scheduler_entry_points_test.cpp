@@ -20,6 +20,7 @@
 #include "ui/sidebar/project_sidebar_view.h"
 #include "ui/sidebar/sidebar_controller.h"
 #include "ui/sidebar/sidebar_dialogs.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -61,7 +62,7 @@ protected:
     QMenu* openMenu(const SidebarItem& sidebarItem, QStringList* entries) {
         controller->showItemMenu(sidebarItem, window->mapToGlobal(QPoint(200, 200)));
         QMenu* menu = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(fernhollow::testing::waitForEvent([&] {
             return (menu = controller->view()->findChild<QMenu*>(QStringLiteral("sidebarItemMenu"))) != nullptr;
         }));
         if (menu)

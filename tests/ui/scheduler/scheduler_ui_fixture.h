@@ -111,7 +111,7 @@ protected:
     template <class Dialog>
     static Dialog* waitForDialog(QWidget* root, const QString& name) {
         Dialog* dialog = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
+        const bool shown = fernhollow::testing::waitForEvent([&] {
             dialog = nullptr;
             for (auto* candidate : root->findChildren<Dialog*>(name))
                 if (candidate->isVisible()) dialog = candidate;

@@ -58,7 +58,7 @@ T* waitForChild(QWidget* parent, const char* name = nullptr) {
         }
         return found != nullptr;
     };
-    static_cast<void>(QTest::qWaitFor(look, 10000));
+    static_cast<void>(fernhollow::testing::waitForEvent(look, 10000));
     EXPECT_NE(found, nullptr) << "no visible " << (name ? name : "child");
     return found;
 }

@@ -48,7 +48,7 @@ protected:
     template <class Dialog>
     Dialog* shown(const QString& objectName) {
         Dialog* dialog = nullptr;
-        const bool visible = QTest::qWaitFor([&] {
+        const bool visible = fernhollow::testing::waitForEvent([&] {
             dialog = window->findChild<Dialog*>(objectName);
             return dialog != nullptr && dialog->isVisible();
         });

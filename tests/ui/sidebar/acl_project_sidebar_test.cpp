@@ -126,7 +126,7 @@ protected:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &event);
         QMenu* menu = nullptr;
-        static_cast<void>(QTest::qWaitFor([&] { return (menu = window->findChild<QMenu*>(menuName)) != nullptr && menu->isVisible(); }, 3000));
+        static_cast<void>(fernhollow::testing::waitForEvent([&] { return (menu = window->findChild<QMenu*>(menuName)) != nullptr && menu->isVisible(); }, 3000));
         return menu;
     }
     void choose(SidebarItemKind kind, const QString& name, const QString& entry) {
@@ -141,7 +141,7 @@ protected:
     template <class Dialog>
     Dialog* waitForDialog(const QString& objectName) {
         Dialog* dialog = nullptr;
-        static_cast<void>(QTest::qWaitFor([&] {
+        static_cast<void>(fernhollow::testing::waitForEvent([&] {
             for (auto* candidate : window->findChildren<Dialog*>(objectName))
                 if (candidate->isVisible()) dialog = candidate;
             return dialog != nullptr;
@@ -345,7 +345,7 @@ TEST_F(AclProjectSidebarTest, ANewFlowIsListedAtOnceUnderItsName) {
     const auto start = [&](const QString& name) {
         window->actions().action(ShellCommand::newVisualFlow)->trigger();
         QLineEdit* field = nullptr;
-        static_cast<void>(QTest::qWaitFor([&] {
+        static_cast<void>(fernhollow::testing::waitForEvent([&] {
             for (auto* dialog : window->findChildren<NewFlowNameDialog*>())
                 if (dialog->isVisible()) field = dialog->field();
             return field != nullptr;

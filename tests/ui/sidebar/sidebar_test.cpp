@@ -122,7 +122,7 @@ protected:
     template <class Dialog>
     Dialog* waitForDialog(const QString& objectName) {
         Dialog* dialog = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
+        const bool shown = fernhollow::testing::waitForEvent([&] {
             dialog = window->findChild<Dialog*>(objectName);
             return dialog != nullptr && dialog->isVisible();
         });

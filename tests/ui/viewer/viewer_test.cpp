@@ -81,7 +81,7 @@ ui::UnifiedTableViewer* showPeopleInline(ViewerWindow& ui) {
     ui.window->pageState().setViewedTableName(std::string("People"));
     ui.window->pageState().setViewMode(UiViewMode::ViewData);
     auto* view = ui.dataView;
-    const bool shown = QTest::qWaitFor([view] { return view->viewer() && view->isVisible(); }, 5000);
+    const bool shown = fernhollow::testing::waitForEvent([view] { return view->viewer() && view->isVisible(); }, 5000);
     if (!shown) return nullptr;
     waitLoaded(view->viewer());
     return view->viewer();

@@ -25,6 +25,7 @@
 #include "core/visualization/png_metadata_chunk.h"
 #include "core/visualization/visualization_record.h"
 #include "ui/sidebar/project_sidebar_view.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow {
 namespace {
@@ -53,7 +54,7 @@ protected:
     std::optional<nlohmann::json> saveAsPng(ui::CreateVisualizationDialog* editor, const std::filesystem::path& file) {
         clickButton(editor, "visualizationSavePng");
         QFileDialog* chooser = nullptr;
-        if (!QTest::qWaitFor([&] { return (chooser = visibleDialog<QFileDialog>("saveVisualizationPngDialog")); },
+        if (!fernhollow::testing::waitForEvent([&] { return (chooser = visibleDialog<QFileDialog>("saveVisualizationPngDialog")); },
                              5000))
             return std::nullopt;
         EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Save Visualization as PNG"));
@@ -61,7 +62,7 @@ protected:
         static_cast<QDialog*>(chooser)->accept();
         const bool named = QString::fromStdString(file.extension().string()).compare(".png", Qt::CaseInsensitive) == 0;
         const std::filesystem::path written = file.string() + (named ? "" : ".png");
-        if (!QTest::qWaitFor([&] { return std::filesystem::exists(written) && !editor->state().isSavingPng(); }, 10000))
+        if (!fernhollow::testing::waitForEvent([&] { return std::filesystem::exists(written) && !editor->state().isSavingPng(); }, 10000))
             return std::nullopt;
         std::ifstream in(written, std::ios::binary);
         const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -80,7 +81,7 @@ protected:
         w.charts->openCreator(table);
         if (opened.count() == 0) opened.wait(5000);
         ui::CreateVisualizationDialog* editor = w.editor();
-        if (editor) (void)QTest::qWaitFor([&] { return editor->isSettled(); }, 5000);
+        if (editor) (void)fernhollow::testing::waitForEvent([&] { return editor->isSettled(); }, 5000);
         return editor;
     }
     // Category vendor, value amount on a bar chart, then the preview.
