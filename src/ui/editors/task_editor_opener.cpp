@@ -80,6 +80,11 @@ TaskEditorOpener* TaskEditorOpener::install(MainWindow& window, FlowModel& model
     auto* opener = new TaskEditorOpener(model, window.pageState(), &window.databaseWorker(), &window, &window);
     connect(workspace.canvas()->canvasScene(), &FlowCanvasScene::taskActivated, opener,
             [opener](const QString& id) { opener->open(id.toStdString()); });
+    // A task placed on a connector or from the picker opens its editor by itself once placing it is
+    // done, while the flow is still on screen.
+    connect(workspace.canvas(), &FlowCanvasView::taskEditorRequested, opener, [opener, &workspace](const QString& id) {
+        if (workspace.isVisible()) opener->open(id.toStdString());
+    });
     return opener;
 }
 

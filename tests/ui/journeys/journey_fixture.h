@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QFileDialog>
 #include <QTableView>
+#include <QTimer>
 #include <QComboBox>
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ protected:
     template <class Widget>
     Widget* waitFor(const QString& objectName) {
         Widget* found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)fernhollow::testing::waitForEvent([&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (!top->isVisible()) continue;
                 if ((found = top->findChild<Widget*>(objectName)) != nullptr && found->isVisible()) return true;
@@ -174,7 +175,7 @@ protected:
     // The unsaved-changes question once it shows (a window of its own or over the main window), or none.
     QDialog* unsavedQuestion() const {
         QDialog* question = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)fernhollow::testing::waitForEvent([&] {
             question = qobject_cast<QDialog*>(topLevel(QStringLiteral("unsavedChangesDialog")));
             if (!question) question = app->window().findChild<QDialog*>(QStringLiteral("unsavedChangesDialog"));
             return question && question->isVisible();
@@ -190,7 +191,7 @@ protected:
     // Picks `file` in the file chooser named `chooser` once it shows.
     static bool pickFile(const QString& chooser, const std::string& file) {
         QFileDialog* dialog = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)fernhollow::testing::waitForEvent([&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* candidate = qobject_cast<QFileDialog*>(top);
                 if (candidate && candidate->objectName() == chooser && candidate->isVisible()) dialog = candidate;
@@ -215,7 +216,7 @@ protected:
         QTest::mouseClick(folder, Qt::LeftButton);
         if (!pickFile(QStringLiteral("csvFileChooser"), csv)) return nullptr;
         auto* importButton = waitFor<QPushButton>(QStringLiteral("csvPrimary"));
-        if (!importButton || !QTest::qWaitFor([&] { return importButton->isEnabled(); })) return nullptr;
+        if (!importButton || !fernhollow::testing::waitForEvent([&] { return importButton->isEnabled(); })) return nullptr;
         return importButton;
     }
     void shot(const QString& name) { testing::saveScreenshot(&app->window(), kSuite, name); }
@@ -227,7 +228,7 @@ protected:
         QTest::keyClicks(url, QString::fromStdString(address));
         QTest::mouseClick(waitFor<QPushButton>(QStringLiteral("restFetch")), Qt::LeftButton);
         auto* primary = waitFor<QPushButton>(QStringLiteral("restPrimary"));
-        return primary && QTest::qWaitFor([&] { return primary->isEnabled(); }, 10000) ? primary : nullptr;
+        return primary && fernhollow::testing::waitForEvent([&] { return primary->isEnabled(); }, 10000) ? primary : nullptr;
     }
     // A new visual flow from the sidebar's "+", named in its dialog.
     bool createFlow(const QString& flowName, const QString& screenshot = {}) {
@@ -239,7 +240,7 @@ protected:
         QTest::keyClicks(name, flowName);
         if (!screenshot.isEmpty()) testing::saveScreenshot(name->window(), kSuite, screenshot);
         QTest::mouseClick(name->window()->findChild<QPushButton*>(QStringLiteral("createButton")), Qt::LeftButton);
-        return QTest::qWaitFor([&] { return app->workspace().canvas()->isVisible() && row(SidebarItemKind::flow, flowName.toStdString()) >= 0; });
+        return fernhollow::testing::waitForEvent([&] { return app->workspace().canvas()->isVisible() && row(SidebarItemKind::flow, flowName.toStdString()) >= 0; });
     }
     // Right-clicks the sidebar tile and triggers the menu entry `action`.
     bool chooseFromSidebarMenu(SidebarItemKind kind, const std::string& name, const QString& action) {
@@ -248,7 +249,7 @@ protected:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, tiles->viewport()->mapToGlobal(at));
         QApplication::sendEvent(tiles->viewport(), &event);
         QMenu* menu = nullptr;
-        if (!QTest::qWaitFor([&] {
+        if (!fernhollow::testing::waitForEvent([&] {
                 return (menu = app->sidebar().view()->findChild<QMenu*>(QStringLiteral("sidebarItemMenu"))) != nullptr &&
                        menu->isVisible();
             }))
@@ -267,7 +268,7 @@ protected:
         name->selectAll();
         QTest::keyClicks(name, to);
         QTest::mouseClick(name->window()->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
-        return QTest::qWaitFor([&] { return row(SidebarItemKind::flow, to.toStdString()) >= 0; });
+        return fernhollow::testing::waitForEvent([&] { return row(SidebarItemKind::flow, to.toStdString()) >= 0; });
     }
     // The names of the fields, in order.
     static std::vector<std::string> names(const FieldList& fields) {
@@ -281,7 +282,7 @@ protected:
         auto* tables = list(SidebarItemKind::table);
         QTest::mouseDClick(tables->viewport(), Qt::LeftButton, {}, tables->tileRect(row(SidebarItemKind::table, name)).center());
         QTableView* grid = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
+        const bool shown = fernhollow::testing::waitForEvent([&] {
             grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"));
             return grid && grid->isVisible() && grid->model()->rowCount() == rows;
         });
@@ -304,11 +305,25 @@ protected:
         QTest::mouseMove(viewport, to);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
     }
-    // A task dropped from the ribbon opens its editor by itself: seen, then cancelled.
-    bool dropFromRibbonAndCancelItsEditor(const char* type, QPoint pos, const QString& screenshot = {}) {
+    // Drops `type` from the ribbon at `pos`. `editorAsked` says whether the canvas then asked for the
+    // new task's editor, as it does for a task placed on a connector. It asks on a zero timer: once
+    // one queued after the drop has fired, it has asked or never will.
+    bool dropFromRibbon(const char* type, QPoint pos, bool& editorAsked) {
+        QSignalSpy asked(app->workspace().canvas(), &FlowCanvasView::taskEditorRequested);
         if (!dragRibbonTaskToCanvas(type, pos)) return false;
+        bool settled = false;
+        QTimer::singleShot(0, app->workspace().canvas(), [&settled] { settled = true; });
+        if (!fernhollow::testing::waitForEvent([&] { return settled; })) return false;
+        editorAsked = !asked.isEmpty();
+        return true;
+    }
+    // A task dropped from the ribbon; the editor it opens by itself, if it does, seen and cancelled.
+    bool dropFromRibbonAndCancelItsEditor(const char* type, QPoint pos, const QString& screenshot = {}) {
+        bool asked = false;
+        if (!dropFromRibbon(type, pos, asked)) return false;
+        if (!asked) return true;
         QPushButton* cancel = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)fernhollow::testing::waitForEvent([&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* button = top->isVisible() ? top->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
                 if (button && button->isVisible() && button->window()->findChild<QPushButton*>(QStringLiteral("saveButton")))
@@ -320,7 +335,7 @@ protected:
         QWidget* editor = cancel->window();
         if (!screenshot.isEmpty()) testing::saveScreenshot(editor, kSuite, screenshot);
         QTest::mouseClick(cancel, Qt::LeftButton);
-        return QTest::qWaitFor([&] { return !editor->isVisible(); });
+        return fernhollow::testing::waitForEvent([&] { return !editor->isVisible(); });
     }
     // A click on the tile; the editor it opens.
     QWidget* openEditor(const std::string& taskId) {
@@ -354,7 +369,7 @@ protected:
                 value = error.message;
                 answered = true;
             });
-        (void)QTest::qWaitFor([&] { return answered; }, 20000);
+        (void)fernhollow::testing::waitForEvent([&] { return answered; }, 20000);
         return value;
     }
     std::string rowsOf(const std::string& taskId) {
@@ -369,7 +384,7 @@ protected:
     TaskContextMenu* taskMenu(const std::string& taskId) {
         QSignalSpy opened(&app->page().operations(), &FlowPageController::dialogOpened);
         QTest::mouseClick(app->workspace().canvas()->viewport(), Qt::RightButton, {}, tileCentre(taskId));
-        if (!QTest::qWaitFor([&] { return opened.count() >= 1; })) return nullptr;
+        if (!fernhollow::testing::waitForEvent([&] { return opened.count() >= 1; })) return nullptr;
         return qobject_cast<TaskContextMenu*>(opened.at(0).at(0).value<QWidget*>());
     }
     // File > Close Project, answered with `answer` ("cancelButton", "discardButton", "saveButton")
@@ -378,7 +393,7 @@ protected:
         app->window().actions().action(ShellCommand::closeProject)->trigger();
         if (!answer.isEmpty()) {
             QDialog* question = nullptr;
-            if (!QTest::qWaitFor([&] {
+            if (!fernhollow::testing::waitForEvent([&] {
                     question = app->window().findChild<QDialog*>(QStringLiteral("saveChangesDialog"));
                     return question && question->isVisible();
                 }))
@@ -387,23 +402,23 @@ protected:
             QTest::mouseClick(question->findChild<QPushButton*>(answer), Qt::LeftButton);
             if (answer == QStringLiteral("cancelButton")) return true;
         }
-        return QTest::qWaitFor([&] { return app->window().startScreen()->isVisible(); }, 10000);
+        return fernhollow::testing::waitForEvent([&] { return app->window().startScreen()->isVisible(); }, 10000);
     }
     // The project chosen from the start screen's recent list, and the stored flow from the sidebar.
     bool reopenFromRecents(const std::string& flowName) {
         StartScreen* start = app->window().startScreen();
-        if (!QTest::qWaitFor([&] { return !start->isLoadingRecents() && !start->recents().empty(); }, 10000)) return false;
+        if (!fernhollow::testing::waitForEvent([&] { return !start->isLoadingRecents() && !start->recents().empty(); }, 10000)) return false;
         WelcomeRecentProjectRow* row = nullptr;
         for (auto* candidate : start->findChildren<WelcomeRecentProjectRow*>()) {
             if (candidate->isVisible() && DuckDbManager::samePath(candidate->entry().path, path)) row = candidate;
         }
         if (!row) return false;
         QTest::mouseClick(row, Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return listedRow(SidebarItemKind::flow, flowName) >= 0; }, 10000)) return false;
+        if (!fernhollow::testing::waitForEvent([&] { return listedRow(SidebarItemKind::flow, flowName) >= 0; }, 10000)) return false;
         auto* flows = list(SidebarItemKind::flow);
         QSignalSpy loaded(&app->page().files(), &FlowFileController::flowLoaded);
         QTest::mouseDClick(flows->viewport(), Qt::LeftButton, {}, flows->tileRect(listedRow(SidebarItemKind::flow, flowName)).center());
-        return QTest::qWaitFor([&] { return loaded.count() >= 1; }, 10000);
+        return fernhollow::testing::waitForEvent([&] { return loaded.count() >= 1; }, 10000);
     }
     int listedRow(SidebarItemKind kind, const std::string& name) const {
         return app->sidebar().view() && app->window().mainPage()->isVisible() ? row(kind, name) : -1;

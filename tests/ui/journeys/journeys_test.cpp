@@ -9,6 +9,7 @@
 #include "ui/canvas/task_tile_item.h"
 #include "ui/page/page_dialogs.h"
 #include "ui/importers/preview_column_rename.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -850,7 +851,7 @@ TEST_F(JourneyTest, TheGuidedTourIsWalkedFromItsWelcomeToItsEnd) {
     };
     // The offer at the first opening, or Help > Build your first analysis.
     QWidget* welcome = nullptr;
-    (void)QTest::qWaitFor([&] { return (welcome = topLevel(QStringLiteral("ftxWelcomeDialog"))) != nullptr; }, 1000);
+    (void)fernhollow::testing::waitForEvent([&] { return (welcome = topLevel(QStringLiteral("ftxWelcomeDialog"))) != nullptr; }, 1000);
     if (!welcome) {
         app->window().actions().action(ShellCommand::buildFirstAnalysis)->trigger();
         QTRY_VERIFY((welcome = topLevel(QStringLiteral("ftxWelcomeDialog"))) != nullptr);
@@ -993,7 +994,7 @@ TEST_F(JourneyTest, TheGuidedTourIsWalkedFromItsWelcomeToItsEnd) {
     for (int attempt = 0; attempt < 20 && !logOpened; ++attempt) {
         QTRY_VERIFY(row(SidebarItemKind::log, "Command Log") >= 0 && list(SidebarItemKind::log)->isVisible());
         doubleClickTile(SidebarItemKind::log, "Command Log");
-        logOpened = QTest::qWaitFor(
+        logOpened = fernhollow::testing::waitForEvent(
             [&] {
                 answerUnsavedQuestion();
                 return tour.stepSucceeded();
@@ -1495,8 +1496,9 @@ TEST_F(JourneyTest, WebAndDatabaseImportTasksAreConfiguredInTheirWizardsAndRunIn
 
     // The editor a dropped Import Data task opens, set to `kind`; its Settings open the wizard.
     auto dropImportTask = [&](QPoint at, const QString& kind) -> QDialog* {
-        if (!dragRibbonTaskToCanvas("Import Data", at)) return nullptr;
-        auto* kinds = waitFor<QComboBox>(QStringLiteral("importKind"));
+        bool asked = false;
+        if (!dropFromRibbon("Import Data", at, asked)) return nullptr;
+        auto* kinds = asked ? waitFor<QComboBox>(QStringLiteral("importKind")) : nullptr;
         if (!kinds) {
             openEditor(flow.tasks().back().id);
             kinds = waitFor<QComboBox>(QStringLiteral("importKind"));
@@ -1512,16 +1514,16 @@ TEST_F(JourneyTest, WebAndDatabaseImportTasksAreConfiguredInTheirWizardsAndRunIn
     };
     // The wizard's Save, once it can be pressed; the editor then says what it keeps and is saved.
     auto saveWizardThenEditor = [&](QPushButton* save, QDialog* editor, const QString& summary, const QString& shots) {
-        if (!save || !QTest::qWaitFor([&] { return save->isEnabled(); }, 10000)) return false;
+        if (!save || !fernhollow::testing::waitForEvent([&] { return save->isEnabled(); }, 10000)) return false;
         testing::saveScreenshot(save->window(), kSuite, QStringLiteral("import_tasks_%1_wizard").arg(shots));
         QTest::mouseClick(save, Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return summaryOf(editor) == summary; })) {
+        if (!fernhollow::testing::waitForEvent([&] { return summaryOf(editor) == summary; })) {
             ADD_FAILURE() << summaryOf(editor).toStdString();
             return false;
         }
         testing::saveScreenshot(editor, kSuite, QStringLiteral("import_tasks_%1_editor").arg(shots));
         QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
-        return QTest::qWaitFor([&] { return !editor->isVisible(); });
+        return fernhollow::testing::waitForEvent([&] { return !editor->isVisible(); });
     };
 
     QDialog* editor = dropImportTask(QPoint(110, 200), QStringLiteral("REST API"));
@@ -1731,7 +1733,7 @@ protected:
         menu->close();
         entry->trigger();
         QDialog* dialog = nullptr;
-        (void)QTest::qWaitFor([&] { return (dialog = qobject_cast<QDialog*>(topLevel(QStringLiteral("taskPropertiesDialog")))) != nullptr ||
+        (void)fernhollow::testing::waitForEvent([&] { return (dialog = qobject_cast<QDialog*>(topLevel(QStringLiteral("taskPropertiesDialog")))) != nullptr ||
                                            (dialog = app->window().findChild<QDialog*>(QStringLiteral("taskPropertiesDialog"))) != nullptr; });
         return dialog;
     }

@@ -18,6 +18,7 @@
 #include "ui/interchange/import_from_project_dialog.h"
 #include "ui/interchange/selection_sections.h"
 #include "ui/sidebar/sidebar_dialogs.h"
+#include "support/wait_for_event.h"
 
 namespace fernhollow::ui {
 namespace {
@@ -94,8 +95,9 @@ protected:
 
     // The editor of an Import Data task dropped from the ribbon, set to `kind`, its wizard open.
     QDialog* dropImportTask(QPoint at, const QString& kind) {
-        if (!dragRibbonTaskToCanvas("Import Data", at)) return nullptr;
-        auto* kinds = waitFor<QComboBox>(QStringLiteral("importKind"));
+        bool asked = false;
+        if (!dropFromRibbon("Import Data", at, asked)) return nullptr;
+        auto* kinds = asked ? waitFor<QComboBox>(QStringLiteral("importKind")) : nullptr;
         if (!kinds) {
             openEditor(app->flow().tasks().back().id);
             kinds = waitFor<QComboBox>(QStringLiteral("importKind"));
@@ -122,7 +124,7 @@ protected:
         QTest::mouseClick(folder, Qt::LeftButton);
         if (!pickFile(prefix + QStringLiteral("FileChooser"), file)) return failed("no file chooser");
         auto* save = waitFor<QPushButton>(prefix + QStringLiteral("Primary"));
-        if (!save || !QTest::qWaitFor([&] { return save->isEnabled(); }, 10000)) return failed("Save not enabled");
+        if (!save || !fernhollow::testing::waitForEvent([&] { return save->isEnabled(); }, 10000)) return failed("Save not enabled");
         auto* name = save->window()->findChild<QLineEdit*>(prefix + QStringLiteral("TableName"));
         if (!name) return failed("no table name");
         name->setFocus();
@@ -133,10 +135,10 @@ protected:
         // The wizard checks the file before it saves, and goes once saved.
         const QPointer<QWidget> wizard = save->window();
         QTest::mouseClick(save, Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return !wizard || !wizard->isVisible(); }, 30000)) return failed("wizard stayed open");
+        if (!fernhollow::testing::waitForEvent([&] { return !wizard || !wizard->isVisible(); }, 30000)) return failed("wizard stayed open");
         testing::saveScreenshot(editor, kSuite, QStringLiteral("roads_%1_editor").arg(prefix));
         QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
-        return QTest::qWaitFor([&] { return !editor->isVisible(); });
+        return fernhollow::testing::waitForEvent([&] { return !editor->isVisible(); });
     }
 
     // The flow of the quarter, set up through the wizards: a CSV import told to write cp_task, a
@@ -177,10 +179,10 @@ protected:
             expression->setFocus();
             QTest::keyClicks(expression, QStringLiteral("amount > 50"));
             QTest::mouseClick(extractEditor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return flow.task(extract)->filter == "amount > 50"; }));
+            EXPECT_TRUE(fernhollow::testing::waitForEvent([&] { return flow.task(extract)->filter == "amount > 50"; }));
         }
         app->window().actions().action(ShellCommand::saveFlow)->trigger();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return app->window().pageState().isSaved(); }));
+        EXPECT_TRUE(fernhollow::testing::waitForEvent([&] { return app->window().pageState().isSaved(); }));
         return {csvTask, parquetTask};
     }
 
@@ -326,7 +328,7 @@ TEST_F(StoredFlowRoadsJourney, AFlowSetUpInTheWizardsRunsAlikeInTheWindowAndInBa
               QStringLiteral("Table name: cp_task (set in Settings)"));
     testing::saveScreenshot(editor, kSuite, QStringLiteral("roads_02_reopened_editor"));
     editor->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }));
+    ASSERT_TRUE(fernhollow::testing::waitForEvent([&] { return !editor->isVisible(); }));
 
     runBothRoadsAndCompare("Quarter", QStringLiteral("roads_03_window_run"));
     EXPECT_EQ(scalar("SELECT count(*) FROM cp_task"), "4");

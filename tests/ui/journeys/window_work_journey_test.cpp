@@ -11,6 +11,7 @@
 #include "core/run_control/page_run_control.h"
 #include "journey_fixture.h"
 #include "support/visible_top_level.h"
+#include "support/wait_for_event.h"
 #include "support/xlsx_test_reading.h"
 #include "ui/formula/duckdb_variables_dialogs.h"
 #include "ui/formula/formula_expression_field.h"
@@ -42,13 +43,13 @@ protected:
                 ADD_FAILURE() << sql << ": " << error.message;
                 done = true;
             });
-        (void)QTest::qWaitFor([&] { return done; }, 20000);
+        (void)fernhollow::testing::waitForEvent([&] { return done; }, 20000);
         return ok;
     }
     // The sidebar's table list read again, once it holds `table`.
     bool sidebarLists(const std::string& table) {
         app->sidebar().reload();
-        return QTest::qWaitFor([&] { return row(SidebarItemKind::table, table) >= 0; }, 10000);
+        return fernhollow::testing::waitForEvent([&] { return row(SidebarItemKind::table, table) >= 0; }, 10000);
     }
     std::string storedFlow(const std::string& name) {
         return scalar("SELECT flow_json FROM qxj_meta.flows WHERE name = '" + name + "'");
@@ -57,7 +58,7 @@ protected:
     QDialog* openAdhoc(const std::string& table, const char* task) {
         if (!showTable(table)) return nullptr;
         auto* runner = app->dataView().findChild<ViewTablesAdhocRunner*>();
-        if (!runner || !QTest::qWaitFor([&] {
+        if (!runner || !fernhollow::testing::waitForEvent([&] {
                 QWidget* tile = runner->toolbar()->tile(task);
                 return tile && tile->isVisible() && tile->isEnabled();
             }))
@@ -72,7 +73,7 @@ protected:
         auto* tables = list(SidebarItemKind::table);
         QTest::mouseDClick(tables->viewport(), Qt::LeftButton, {}, tables->tileRect(row(SidebarItemKind::table, name)).center());
         QTableView* grid = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
+        const bool shown = fernhollow::testing::waitForEvent([&] {
             grid = app->dataView().findChild<QTableView*>(QStringLiteral("viewerGrid"));
             return grid && grid->isVisible() && app->window().pageState().viewedTableName() == name;
         });
@@ -112,6 +113,57 @@ TEST_F(WindowWorkJourney, UndoAfterATableDropTakesItBackAndRedoReadsItsFieldsAga
     ASSERT_TRUE(saved.count() > 0 || saved.wait(10000));
     const std::string stored = storedFlow("Drops");
     EXPECT_NE(stored.find("\"account\""), std::string::npos) << stored;
+}
+
+// A ribbon task dropped on a connector lands between its two tasks and opens its editor by itself;
+// one that needs its inputs first (Join Table) and one dropped beside the connector open none.
+TEST_F(WindowWorkJourney, ARibbonTaskDroppedOnAConnectorOpensItsEditorByItself) {
+    ASSERT_TRUE(createFlow(QStringLiteral("Inserts")));
+    FlowModel& flow = app->flow();
+    ASSERT_TRUE(dragTileToCanvas(SidebarItemKind::table, "Ledger", QPoint(140, 200)));
+    ASSERT_EQ(flow.tasks().size(), 1u);
+    const std::string open = flow.tasks().front().id;
+    const Point openAt = flow.task(open)->position;
+    const std::string sort = flow.addTask(*TaskPalette::find("Sort Data"), Point{openAt.x + 560, openAt.y});
+    ASSERT_TRUE(flow.connectTasks(open, sort));
+    FlowCanvasView* canvas = app->workspace().canvas();
+    // Where a drop lands on the connector's middle: the payload's hot spot is (40, 30).
+    const auto onConnector = [&](const std::string& from, const std::string& to) {
+        const Point a = flow_geometry::outputPointCentre(flow.task(from)->position);
+        const Point b = flow_geometry::inputPointCentre(flow.task(to)->position);
+        return canvas->mapFromScene(QPointF((a.x + b.x) / 2, (a.y + b.y) / 2)) + QPoint(40, 30);
+    };
+    const auto editorShown = [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            auto* cancel = top->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+            if (cancel && cancel->isVisible() && top->findChild<QPushButton*>(QStringLiteral("saveButton"))) return cancel;
+        }
+        return static_cast<QPushButton*>(nullptr);
+    };
+
+    bool asked = false;
+    ASSERT_TRUE(dropFromRibbon("Extract Data", onConnector(open, sort), asked));
+    ASSERT_EQ(flow.tasks().size(), 3u);
+    const std::string extract = flow.tasks().back().id;
+    EXPECT_EQ(flow.task(extract)->type, "Extract Data");
+    EXPECT_TRUE(flow.hasConnector({open, extract}));
+    EXPECT_TRUE(flow.hasConnector({extract, sort}));
+    EXPECT_TRUE(asked);
+    QPushButton* cancel = nullptr;
+    QTRY_VERIFY((cancel = editorShown()) != nullptr);
+    testing::saveScreenshot(cancel->window(), kSuite, QStringLiteral("insert_on_connector_opens_editor"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTRY_VERIFY(editorShown() == nullptr);
+
+    ASSERT_TRUE(dropFromRibbon("Join Table", onConnector(extract, sort), asked));
+    ASSERT_EQ(flow.tasks().size(), 4u);
+    EXPECT_EQ(flow.tasks().back().type, "Join Table");
+    EXPECT_FALSE(asked);
+    ASSERT_TRUE(dropFromRibbon("Sort Data", QPoint(300, 520), asked));
+    ASSERT_EQ(flow.tasks().size(), 5u);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(editorShown(), nullptr);
 }
 
 // With the live data pane on and live update on, a table dropped on the canvas becomes the preview
