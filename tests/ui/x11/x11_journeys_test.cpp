@@ -201,7 +201,7 @@ protected:
             auto* skip = waitFor<QAbstractButton>(QStringLiteral("ftxWelcomeSkip"));
             ASSERT_NE(skip, nullptr) << "the tour's welcome never opened";
             ASSERT_TRUE(click(skip));
-            (void)QTest::qWaitFor(skipped, 5000);
+            (void)fernhollow::testing::waitForEvent(skipped, 5000);
         }
         QTRY_VERIFY(skipped());
     }
@@ -226,7 +226,7 @@ protected:
     // The tile's middle on the screen, once its list shows it whole.
     QPoint tileOnScreen(SidebarItemKind kind, const std::string& name) const {
         auto* tiles = list(kind);
-        (void)QTest::qWaitFor(
+        (void)fernhollow::testing::waitForEvent(
             [&] {
                 const int at = row(kind, name);
                 return at >= 0 && tiles->isVisible() && tiles->viewport()->rect().contains(tiles->tileRect(at));
@@ -240,7 +240,7 @@ protected:
     template <class Widget>
     static Widget* waitFor(const QString& objectName, int timeout = kPatienceMs) {
         Widget* found = nullptr;
-        (void)QTest::qWaitFor(
+        (void)fernhollow::testing::waitForEvent(
             [&] {
                 // A window can hold hidden namesakes (the start screen's setup guide beside the page's).
                 for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -287,8 +287,8 @@ protected:
     // not the state before it or between its press and its release. A release that closes a popup
     // can reach no window of the application; then the buttons being up is all there is to see.
     [[nodiscard]] bool released(int countAfter) {
-        (void)QTest::qWaitFor([&] { return clicks.seen >= countAfter; }, 5000);
-        const bool up = QTest::qWaitFor(
+        (void)fernhollow::testing::waitForEvent([&] { return clicks.seen >= countAfter; }, 5000);
+        const bool up = fernhollow::testing::waitForEvent(
             [] { return QGuiApplication::mouseButtons() == Qt::NoButton; },
             kPatienceMs);
         if (!up) ADD_FAILURE() << "the window never took the release of the click";
@@ -299,7 +299,7 @@ protected:
     [[nodiscard]] bool dragTo(QWidget* source, QPoint from, QPoint to) {
         if (!pointAt(source, from)) return false;
         input.press(1, 20);
-        if (!QTest::qWaitFor([] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; }, kPatienceMs)) {
+        if (!fernhollow::testing::waitForEvent([] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; }, kPatienceMs)) {
             ADD_FAILURE() << "the press that starts the drag never arrived";
             return false;
         }
@@ -316,7 +316,7 @@ protected:
             const QWindow* window = over->window()->windowHandle();
             return over->isVisible() && over->isEnabled() && window && window->isExposed();
         };
-        if (!QTest::qWaitFor(ready, kPatienceMs)) {
+        if (!fernhollow::testing::waitForEvent(ready, kPatienceMs)) {
             ADD_FAILURE() << what.toStdString() << (over ? " never showed, enabled, on an exposed window" : " went away");
             return false;
         }
@@ -325,7 +325,7 @@ protected:
         // Where the pointer already rests and no crossing was seen, a small move makes one, as a
         // hand on a mouse never keeps still. A widget that moved meanwhile (an editor growing to
         // its content) is followed to its middle.
-        for (int waited = 0; !QTest::qWaitFor([over] { return !over || over->underMouse(); }, 1000); waited += 1000) {
+        for (int waited = 0; !fernhollow::testing::waitForEvent([over] { return !over || over->underMouse(); }, 1000); waited += 1000) {
             if (waited >= kPatienceMs) {
                 ADD_FAILURE() << "the pointer never reached " << what.toStdString() << " (a dialog in the way?)";
                 return false;
@@ -413,14 +413,14 @@ protected:
     QWidget* extractEditorWithFilterFocused(std::string& extract) {
         const std::string open = flowWithLedger();
         // The ledger's fields are read before a person could connect and click.
-        if (!QTest::qWaitFor([this, &open] { return !app->flow().task(open)->outputFieldList.empty(); }, kPatienceMs))
+        if (!fernhollow::testing::waitForEvent([this, &open] { return !app->flow().task(open)->outputFieldList.empty(); }, kPatienceMs))
             return nullptr;
         extract = app->flow().addTask(*TaskPalette::find("Extract Data"), Point{420, 160});
         if (!app->flow().connectTasks(open, extract)) return nullptr;
         QWidget* editor = openEditor(extract);
         auto* text = editor ? waitFor<QPlainTextEdit>(QStringLiteral("formulaText")) : nullptr;
         if (!text || !click(text)) return nullptr;
-        return QTest::qWaitFor([text] { return text->hasFocus(); }, kPatienceMs) ? editor : nullptr;
+        return fernhollow::testing::waitForEvent([text] { return text->hasFocus(); }, kPatienceMs) ? editor : nullptr;
     }
     // A flow holding an Open Table of the ledger, and the id of its task.
     std::string flowWithLedger() {
@@ -462,7 +462,7 @@ protected:
                 answer->error = error.message;
                 answer->given = true;
             });
-        if (!QTest::qWaitFor([answer] { return answer->given; }, kPatienceMs)) ADD_FAILURE() << "no answer to " << sql;
+        if (!fernhollow::testing::waitForEvent([answer] { return answer->given; }, kPatienceMs)) ADD_FAILURE() << "no answer to " << sql;
         if (answer->error) ADD_FAILURE() << sql << ": " << *answer->error;
         return answer->rows;
     }
@@ -506,14 +506,14 @@ protected:
 
     // The toolbar's Run clicked; true once the run has ended (the spy's count reaches `runs`).
     [[nodiscard]] bool runFlowFromTheToolbar(QSignalSpy& finished, int runs) {
-        return clickToolbarPill("runFlow") && QTest::qWaitFor([&] { return finished.count() >= runs; }, kPatienceMs);
+        return clickToolbarPill("runFlow") && fernhollow::testing::waitForEvent([&] { return finished.count() >= runs; }, kPatienceMs);
     }
     // A click where the toolbar shows the pill, once it takes clicks. The toolbar is built again
     // whenever the flow or the run flags change, so the pill under the pointer may be a new one by
     // the time the click lands, in the same place.
     [[nodiscard]] bool clickToolbarPill(const char* key) {
         const QString name = QStringLiteral("pill_") + QLatin1String(key);
-        if (!QTest::qWaitFor([&] {
+        if (!fernhollow::testing::waitForEvent([&] {
                 auto* pill = app->window().findChild<QAbstractButton*>(name);
                 return pill && pill->isVisible() && pill->isEnabled();
             }, kPatienceMs)) {
@@ -533,7 +533,7 @@ protected:
             input.moveTo(at);
             // The press goes once this pill has seen the pointer arrive; a pill replaced meanwhile
             // is looked up again.
-            if (!QTest::qWaitFor([&] { return !found || found->underMouse(); }, 1000) || !found) continue;
+            if (!fernhollow::testing::waitForEvent([&] { return !found || found->underMouse(); }, 1000) || !found) continue;
             return clickHere();
         }
         ADD_FAILURE() << "the pointer never reached " << name.toStdString();
@@ -562,7 +562,7 @@ protected:
         }
         const size_t before = app->flow().tasks().size();
         if (!dragTo(tile, centre(tile), canvasOnScreen(at))) return false;
-        return QTest::qWaitFor([&] { return app->flow().tasks().size() == before + 1; }, kPatienceMs);
+        return fernhollow::testing::waitForEvent([&] { return app->flow().tasks().size() == before + 1; }, kPatienceMs);
     }
     // A press on the source's output point, a person's travel and the release over the target's
     // tile; true once the flow holds the connector.
@@ -570,7 +570,7 @@ protected:
         const Point out = flow_geometry::outputPointCentre(app->flow().task(sourceId)->position);
         const QPoint from = canvasOnScreen(app->workspace().canvas()->mapFromScene(QPointF(out.x, out.y)));
         if (!dragTo(app->workspace().canvas()->viewport(), from, tileOnCanvas(targetId))) return false;
-        return QTest::qWaitFor([&] { return app->flow().hasConnector({sourceId, targetId}); }, kPatienceMs);
+        return fernhollow::testing::waitForEvent([&] { return app->flow().hasConnector({sourceId, targetId}); }, kPatienceMs);
     }
     // The wheel over the scroll areas that hold `widget` until it shows whole in each of them.
     [[nodiscard]] bool scrolledIntoView(QWidget* widget) {
@@ -590,7 +590,7 @@ protected:
                 input.release(step, 10);
                 // The scroll lands before the next turn looks again.
                 const QPoint before = widget->mapTo(port, QPoint(0, 0));
-                (void)QTest::qWaitFor([&] { return widget->mapTo(port, QPoint(0, 0)) != before; }, 2000);
+                (void)fernhollow::testing::waitForEvent([&] { return widget->mapTo(port, QPoint(0, 0)) != before; }, 2000);
             }
         }
         return true;
@@ -641,7 +641,7 @@ protected:
     [[nodiscard]] bool closeEditorWith(QWidget* editor, const char* button) {
         const QPointer<QWidget> open(editor);
         if (!click(editor->findChild<QPushButton*>(QLatin1String(button)))) return false;
-        return QTest::qWaitFor([&] { return !open || !open->isVisible(); }, kPatienceMs);
+        return fernhollow::testing::waitForEvent([&] { return !open || !open->isVisible(); }, kPatienceMs);
     }
 
     // The File menu clicked open on the menu bar, then its entry of `command` clicked where the menu
@@ -655,7 +655,7 @@ protected:
             if (bar->actions().contains(menu->menuAction())) file = menu;
         }
         if (!file || !clickAt(bar, bar->mapToGlobal(bar->actionGeometry(file->menuAction()).center()))) return false;
-        if (!QTest::qWaitFor([file] { return file && file->isVisible(); }, kPatienceMs)) return false;
+        if (!fernhollow::testing::waitForEvent([file] { return file && file->isVisible(); }, kPatienceMs)) return false;
         QAction* entry = app->window().actions().action(command);
         if (!file->actions().contains(entry)) {
             ADD_FAILURE() << "the File menu has no entry " << entry->text().toStdString();
@@ -708,7 +708,7 @@ protected:
     std::vector<std::string> reviewChain(const std::vector<std::string>& filters) {
         FlowModel& flow = app->flow();
         std::vector<std::string> chain{flowWithLedger()};
-        if (!QTest::qWaitFor([&] { return !flow.task(chain[0])->outputFieldList.empty(); }, kPatienceMs)) return {};
+        if (!fernhollow::testing::waitForEvent([&] { return !flow.task(chain[0])->outputFieldList.empty(); }, kPatienceMs)) return {};
         for (size_t i = 0; i <= filters.size(); ++i) {
             const bool sort = i == filters.size();
             const std::string id = flow.addTask(*TaskPalette::find(sort ? "Sort Data" : "Extract Data"),
@@ -802,7 +802,7 @@ TEST_F(X11Journey, TheToolbarStopInterruptsARunningScriptAndItsLaterStatementsDo
                 stop->isVisible() && stop->isEnabled());
     shot("stop_01_script_running");
     ASSERT_TRUE(click(stop));
-    const bool ended = QTest::qWaitFor([&] { return !app->window().pageState().isScriptRunning(); }, kPatienceMs);
+    const bool ended = fernhollow::testing::waitForEvent([&] { return !app->window().pageState().isScriptRunning(); }, kPatienceMs);
     shot("stop_02_script_stopped");
     ASSERT_TRUE(ended) << "the run did not end after the Stop";
     QTRY_VERIFY(row(SidebarItemKind::table, "Ledger") >= 0);
@@ -1242,13 +1242,13 @@ TEST_F(X11Journey, TheToolbarStopEndsAFlowRunAtItsLongStatementAndASecondRunComp
 
     QSignalSpy finished(&app->runs(), &FlowRunController::runFinished);
     ASSERT_TRUE(clickToolbarPill("runFlow"));
-    const bool running = QTest::qWaitFor([&] { return flow.task(slow)->status == TaskStatus::inProgress; }, kPatienceMs);
+    const bool running = fernhollow::testing::waitForEvent([&] { return flow.task(slow)->status == TaskStatus::inProgress; }, kPatienceMs);
     ASSERT_TRUE(running) << "the run ended " << finished.count() << " time(s): "
                          << (finished.isEmpty() ? std::string() : finished.at(0).at(0).toString().toStdString());
     shot("flow_stop_01_running");
     ASSERT_TRUE(clickToolbarPill("stopRun"));
     // The statement alone would run for many minutes.
-    const bool ended = QTest::qWaitFor([&] { return finished.count() == 1; }, kPatienceMs);
+    const bool ended = fernhollow::testing::waitForEvent([&] { return finished.count() == 1; }, kPatienceMs);
     shot("flow_stop_02_stopped");
     ASSERT_TRUE(ended) << "the run did not end after the Stop";
     EXPECT_EQ(finished.at(0).at(1).toInt(), static_cast<int>(RunOutcome::stopped)) << finished.at(0).at(0).toString().toStdString();
@@ -1308,7 +1308,7 @@ TEST_F(X11Journey, AFlowRunKilledMidwayShowsWhatTheFileHoldsAfterAStartAgain) {
         }
         return false;
     };
-    const bool killedMidway = QTest::qWaitFor(underWay, kPatienceMs);
+    const bool killedMidway = fernhollow::testing::waitForEvent(underWay, kPatienceMs);
     child.kill();  // SIGKILL
     ASSERT_TRUE(child.waitForFinished(kPatienceMs));
     ASSERT_TRUE(killedMidway) << "the long statement never started; the run said: " << child.readAllStandardError().toStdString();
@@ -1950,7 +1950,7 @@ TEST_F(X11FreshStart, ImportingOverAnImportedFlowOpensTheChooserAndKeepsOneFlowO
         if (!clickFileMenuEntry(ShellCommand::importAlteryx)) return nullptr;
         QFileDialog* chooser = nullptr;
         QDialog* other = nullptr;
-        (void)QTest::qWaitFor(
+        (void)fernhollow::testing::waitForEvent(
             [&] {
                 chooser = waitFor<QFileDialog>(QStringLiteral("alteryxWorkflowChooser"), 0);
                 for (const char* name : {"flowNameDialog", "unsavedChangesDialog", "flowNameTakenDialog"})
@@ -2711,7 +2711,7 @@ TEST_F(X11Journey, SaveFlowAsUnderATakenNameReplacesThatFlowOrGoesBackToTheName)
         for (auto* menu : bar->findChildren<QMenu*>(QStringLiteral("menu_file")))
             if (bar->actions().contains(menu->menuAction())) file = menu;
         if (!file || !clickAt(bar, bar->mapToGlobal(bar->actionGeometry(file->menuAction()).center()))) return nullptr;
-        if (!QTest::qWaitFor([file] { return file && file->isVisible(); }, kPatienceMs)) return nullptr;
+        if (!fernhollow::testing::waitForEvent([file] { return file && file->isVisible(); }, kPatienceMs)) return nullptr;
         QAction* entry = app->window().actions().action(ShellCommand::saveFlowAs);
         if (!file->actions().contains(entry)) return nullptr;
         if (!clickAt(file, file->mapToGlobal(file->actionGeometry(entry).center()))) return nullptr;
@@ -2843,7 +2843,7 @@ TEST_F(X11Journey, TheWheelOverADropDownWithoutTheKeyboardScrollsThePaneAndChang
         if (!pointAt(combo, centre(combo))) return false;
         input.press(button, 10);
         input.release(button, 10);
-        const bool taken = QTest::qWaitFor([&] { return wheel.seen >= 1; }, kPatienceMs);
+        const bool taken = fernhollow::testing::waitForEvent([&] { return wheel.seen >= 1; }, kPatienceMs);
         QCoreApplication::processEvents();
         return taken;
     };
