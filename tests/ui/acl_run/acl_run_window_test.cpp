@@ -344,6 +344,8 @@ TEST_F(AclRunWindow, StoredScriptsRunByNameWithoutBackupOrFollowUp) {
     // The program writes its arguments after creating the file: wait for the whole text.
     QTRY_COMPARE_WITH_TIMEOUT(fs::exists(dir / "program_arguments.txt") ? readFile(dir / "program_arguments.txt") : std::string(),
                               projectPath + "\n/bMine\n", 5000);
+    // The run has ended once it reloads the project: a run started before would report after it.
+    QTRY_COMPARE_WITH_TIMEOUT(reloads, 2, 5000);
     EXPECT_EQ(readFile(projectPath), kProjectText);
     EXPECT_TRUE(backups().empty());
     EXPECT_FALSE(controller->monitor().isMonitoring());
