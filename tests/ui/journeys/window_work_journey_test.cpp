@@ -201,6 +201,10 @@ TEST_F(WindowWorkJourney, TheViewTablesFilterOffersTheFieldFirstAndEscapeOnlyClo
     ASSERT_NE(dialog, nullptr);
     auto* filter = dialog->findChild<QPlainTextEdit*>(QStringLiteral("formulaText"));
     ASSERT_NE(filter, nullptr);
+    // On a loaded machine the main window's own activation can arrive after the dialog's: the
+    // click gives the filter focus only in the active window.
+    dialog->activateWindow();
+    QTRY_VERIFY(dialog->isActiveWindow());
     QTest::mouseClick(filter->viewport(), Qt::LeftButton);
     QTRY_VERIFY(filter->hasFocus());
     QTest::keyClicks(filter, QStringLiteral("Amo"));
